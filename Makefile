@@ -1,0 +1,39 @@
+# The two everyday commands: `make run` and `make test`.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build run test test-asan bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+$(BUILD)/build.ninja: | setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: setup configure
+	cmake --build $(BUILD)
+
+run: build
+	scripts/run-headless $(BUILD)/bin/quorvane
+
+test: build
+	scripts/run-tests $(BUILD)
+
+test-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD)
+	scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
+
+bench: build
+	scripts/run-bench $(BUILD)
+
+fuzz: setup
+	scripts/run-fuzz
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The About box: product name with version, and the legal notice.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    QString nameText() const;
+    QString legalText() const;
+
+private:
+    QLabel* name_;
+    QLabel* legal_;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+#include "app/settings_store.h"
+
+class QMainWindow;
+class CKestrovaDoc;
+
+// The application object: owns the settings, the encoding list and the other
+// long-lived state of the studio. Exactly one exists while the studio runs;
+// theApp() reaches it.
+class CKestrovaApp : public QObject {
+    Q_OBJECT
+public:
+    CKestrovaApp();
+    ~CKestrovaApp() override;
+
+    // Start-up; false ends the program. `commandLineFile` may be empty.
+    bool InitInstance(const QString& commandLineFile = {});
+    // Shut-down after the main window has closed; returns the exit code.
+    int ExitInstance();
+    // Asked before the main window closes: false keeps the studio running.
+    bool SaveAllModified();
+
+    CZDKSettings& settings() { return settings_; }
+    const CZDKSettings& settings() const { return settings_; }
+
+    // The document of the main window's active page window, or none.
+    CKestrovaDoc* GetActiveDocument() const;
+    QMainWindow* mainWindow() const { return mainWindow_; }
+
+    // Any of the three lists may be null.
+    void GetEncodingList(QStringList* names, QStringList* descriptions,
+                         QVector<uint32_t>* codePages) const;
+    // -1 for an empty or unknown name; names compare lower-cased.
+    int CharsetToCodePage(const QString& name) const;
+
+    QByteArray GetLineBreak() const { return settings_.GetLineBreak(); }
+    QString GetDefaultCharset() const { return settings_.encodeType.value(); }
+    QString GetDefaultExtension() const { return settings_.defaultDocumentExtension.value(); }
+    bool SaveSettings();
+    bool SetSiteName(const QString& name);
+
+    // The product version, normalised ("1.0.3.0").
+    static QString ProductVersion();
+
+    // Marks text changed by the program rather than by the user.
+    bool TextUpdateInProgress = false;
+    // The design view's edit mode.
+    int DesignEditMode = 0;
+
+private:
+    void BuildEncodingList();
+    void ReportHiveProblem();
+    bool CreateMainWindow();
+
+    CZDKSettings settings_;
+    QStringList charsetNames_;
+    QStringList charsetDescriptions_;
+    QVector<uint32_t> codePages_;
+    QMainWindow* mainWindow_ = nullptr;
+};
+
+// The application object of the running studio (null before it exists).
+CKestrovaApp* theApp();

@@ -1,0 +1,473 @@
+#include "platform/registry_hive.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/environment.h"
+
+namespace {
+
+const QByteArray kHeader = "Windows Registry Editor Version 5.00";
+const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+
+QString fold(const QString& name) { return name.toCaseFolded(); }
+
+QStringList splitKey(const QString& key) {
+    return key.split('\\', Qt::SkipEmptyParts);
+}
+
+// Names that would not survive the text format are refused.
+bool isStorableName(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    return true;
+}
+
+bool isStorableKey(const QString& key) {
+    const QStringList parts = splitKey(key);
+    if (parts.isEmpty()) return false;
+    for (const QString& part : parts)
+        if (!isStorableName(part) || part.contains(']')) return false;
+    return true;
+}
+
+// ---- writing ------------------------------------------------------------
+
+QByteArray quoted(const QByteArray& text) {
+    QByteArray out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+bool isPlainText(const QByteArray& data) {
+    for (unsigned char c : data)
+        if (c < 0x20 || c == 0x7f) return false;
+    // Only text that reads back as the same bytes is written in quotes.
+    return QString::fromUtf8(data).toUtf8() == data;
+}
+
+QByteArray hexBytes(const QByteArray& data) {
+    QByteArray out;
+    out.reserve(data.size() * 3);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (i) out += ',';
+        out += QByteArray::number(static_cast<unsigned char>(data[i]), 16).rightJustified(2, '0');
+    }
+    return out;
+}
+
+QByteArray valueText(const RegValue& value) {
+    switch (value.type) {
+        case RegType::Dword:
+            return "dword:" + QByteArray::number(value.dword, 16).rightJustified(8, '0');
+        case RegType::Binary: return "hex:" + hexBytes(value.data);
+        case RegType::Sz:
+            return isPlainText(value.data) ? quoted(value.data) : "hex(1):" + hexBytes(value.data);
+    }
+    return {};
+}
+
+void writeKey(const RegKey& key, const QString& path, QByteArray& out) {
+    out += "\r\n[" + path.toUtf8() + "]\r\n";
+    for (const auto& [folded, entry] : key.values)
+        out += quoted(entry.first.toUtf8()) + '=' + valueText(entry.second) + "\r\n";
+    for (const auto& [folded, sub] : key.subkeys) writeKey(sub, path + '\\' + sub.name, out);
+}
+
+QByteArray serialise(const RegKey& root) {
+    QByteArray out = kHeader + "\r\n";
+    for (const auto& [folded, sub] : root.subkeys) writeKey(sub, kRoot + '\\' + sub.name, out);
+    return out;
+}
+
+// ---- reading ------------------------------------------------------------
+
+// Reads a quoted string at `pos` (which points at the opening quote).
+bool readQuoted(const QByteArray& line, qsizetype& pos, QByteArray& out) {
+    if (pos >= line.size() || line[pos] != '"') return false;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c == '\\' && pos + 1 < line.size()) c = line[++pos];
+        out += c;
+    }
+    return false;
+}
+
+bool readHex(const QByteArray& text, QByteArray& out) {
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return true;
+    for (const QByteArray& part : trimmed.split(',')) {
+        const QByteArray digits = part.trimmed();
+        bool ok = false;
+        const uint byte = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() > 2 || byte > 0xff) return false;
+        out += static_cast<char>(byte);
+    }
+    return true;
+}
+
+bool parseValueText(const QByteArray& text, RegValue& value) {
+    if (text.startsWith('"')) {
+        qsizetype pos = 0;
+        value.type = RegType::Sz;
+        return readQuoted(text, pos, value.data) && text.mid(pos).trimmed().isEmpty();
+    }
+    if (text.startsWith("dword:")) {
+        const QByteArray digits = text.mid(6).trimmed();
+        bool ok = false;
+        value.type = RegType::Dword;
+        value.dword = digits.toUInt(&ok, 16);
+        return ok && digits.size() <= 8;
+    }
+    if (text.startsWith("hex:")) {
+        value.type = RegType::Binary;
+        return readHex(text.mid(4), value.data);
+    }
+    if (text.startsWith("hex(1):")) {
+        value.type = RegType::Sz;
+        return readHex(text.mid(7), value.data);
+    }
+    return false;
+}
+
+// Joins the lines that a trailing backslash continues (long hex values).
+QList<QByteArray> logicalLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    QByteArray pending;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (!pending.isEmpty()) line = pending + line.trimmed();
+        pending.clear();
+        if (line.endsWith('\\') && line.contains("=hex")) {
+            line.chop(1);
+            pending = line;
+            continue;
+        }
+        lines << line;
+    }
+    if (!pending.isEmpty()) lines << pending;
+    return lines;
+}
+
+RegKey* descend(RegKey& root, const QStringList& parts, bool create) {
+    RegKey* key = &root;
+    for (const QString& part : parts) {
+        auto it = key->subkeys.find(fold(part));
+        if (it == key->subkeys.end()) {
+            if (!create) return nullptr;
+            it = key->subkeys.emplace(fold(part), RegKey{part, {}, {}}).first;
+        }
+        key = &it->second;
+    }
+    return key;
+}
+
+}  // namespace
+
+// ---- the hive -----------------------------------------------------------
+
+RegistryHive::RegistryHive(QString filePath) : filePath_(std::move(filePath)) {}
+
+namespace {
+std::unique_ptr<RegistryHive>& hiveInstance() {
+    static std::unique_ptr<RegistryHive> hive;
+    return hive;
+}
+}  // namespace
+
+RegistryHive& RegistryHive::instance() {
+    if (!hiveInstance()) hiveInstance() = std::make_unique<RegistryHive>(Environment::registryFilePath());
+    return *hiveInstance();
+}
+
+void RegistryHive::resetInstance(const QString& filePath) {
+    hiveInstance() = std::make_unique<RegistryHive>(filePath);
+}
+
+QString RegistryHive::takeLoadProblem() {
+    if (problemReported_ || loadProblem_.isEmpty()) return {};
+    problemReported_ = true;
+    return loadProblem_;
+}
+
+void RegistryHive::noteProblem(const QString& problem) {
+    if (loadProblem_.isEmpty()) loadProblem_ = problem;
+}
+
+RegistryHive::Stamp RegistryHive::currentStamp() const {
+    Stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(filePath_).constData(), &st) == 0) {
+        stamp.exists = true;
+        stamp.size = st.st_size;
+        stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.inode = st.st_ino;
+    }
+    return stamp;
+}
+
+bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& error) const {
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    const QList<QByteArray> lines = logicalLines(text);
+    qsizetype first = 0;
+    while (first < lines.size() && lines[first].trimmed().isEmpty()) ++first;
+    if (first == lines.size() || lines[first].trimmed() != kHeader) {
+        error = QStringLiteral("the first line is not \"%1\"").arg(QString::fromUtf8(kHeader));
+        return false;
+    }
+    RegKey* key = nullptr;
+    for (qsizetype i = first + 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(';')) continue;
+        const QString lineError = QStringLiteral("line %1 cannot be read").arg(i + 1);
+        if (line.startsWith('[')) {
+            const QStringList parts =
+                splitKey(QString::fromUtf8(line.mid(1, line.lastIndexOf(']') - 1)));
+            if (!line.endsWith(']') || parts.size() < 2 || parts[0] != kRoot) {
+                error = lineError;
+                return false;
+            }
+            key = descend(root, parts.mid(1), true);
+            continue;
+        }
+        QByteArray name;
+        qsizetype pos = 0;
+        RegValue value;
+        if (!key || !readQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=' ||
+            !parseValueText(line.mid(pos + 1).trimmed(), value)) {
+            error = lineError;
+            return false;
+        }
+        const QString valueName = QString::fromUtf8(name);
+        key->values[fold(valueName)] = {valueName, value};
+    }
+    return true;
+}
+
+// Brings the in-memory hive up to date with the file when the file changed.
+// An unreadable file is kept aside and the hive starts empty.
+bool RegistryHive::refresh() {
+    const Stamp stamp = currentStamp();
+    if (loaded_ && stamp == stamp_) return true;
+    loaded_ = true;
+    stamp_ = stamp;
+    root_ = RegKey{};
+    if (!stamp.exists) return true;
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        noteProblem(QStringLiteral("The settings file %1 cannot be read: %2")
+                        .arg(filePath_, file.errorString()));
+        return false;
+    }
+    RegKey parsed;
+    QString error;
+    if (parseFile(file.readAll(), parsed, error)) {
+        root_ = std::move(parsed);
+        return true;
+    }
+    const QString aside =
+        filePath_ + QStringLiteral(".broken-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QFile::rename(filePath_, aside);
+    stamp_ = currentStamp();
+    noteProblem(QStringLiteral("The settings file %1 could not be read (%2). It was kept as %3 "
+                               "and the studio starts with default settings.")
+                    .arg(filePath_, error, aside));
+    return true;
+}
+
+bool RegistryHive::writeFile(const RegKey& root, QString& error) const {
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath_).absolutePath());
+    QByteArray temp = QFile::encodeName(filePath_) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray bytes = serialise(root);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += n;
+    }
+    const bool ok = written == bytes.size() && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+    if (!ok) error = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    ::close(fd);
+    if (!ok || ::rename(temp.constData(), QFile::encodeName(filePath_).constData()) != 0) {
+        if (ok) error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(temp.constData());
+        return false;
+    }
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// Holds the advisory lock that serialises read-modify-write between processes.
+class HiveLock {
+public:
+    explicit HiveLock(const QString& hivePath) {
+        fd_ = ::open(QFile::encodeName(hivePath + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+template <typename Change>
+bool RegistryHive::modify(Change change) {
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        noteProblem(QStringLiteral("The settings folder %1 cannot be created; settings will not "
+                                   "be saved.").arg(folder));
+        return false;
+    }
+    HiveLock lock(filePath_);
+    if (!lock.held()) {
+        noteProblem(QStringLiteral("The settings folder %1 cannot be written; settings will not "
+                                   "be saved: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    refresh();
+    RegKey updated = root_;
+    if (!change(updated)) return false;
+    QString error;
+    if (!writeFile(updated, error)) {
+        noteProblem(QStringLiteral("The settings file %1 cannot be written; settings will not be "
+                                   "saved: %2").arg(filePath_, error));
+        return false;
+    }
+    root_ = std::move(updated);
+    stamp_ = currentStamp();
+    return true;
+}
+
+RegKey* RegistryHive::findKey(const QString& key) {
+    refresh();
+    return descend(root_, splitKey(key), false);
+}
+
+bool RegistryHive::createKey(const QString& key) {
+    if (!isStorableKey(key)) return false;
+    if (findKey(key)) return true;
+    return modify([&](RegKey& root) { return descend(root, splitKey(key), true) != nullptr; });
+}
+
+bool RegistryHive::keyExists(const QString& key) { return findKey(key) != nullptr; }
+
+QStringList RegistryHive::subkeys(const QString& key) {
+    QStringList names;
+    if (const RegKey* k = findKey(key))
+        for (const auto& [folded, sub] : k->subkeys) names << sub.name;
+    return names;
+}
+
+bool RegistryHive::deleteKey(const QString& key) {
+    const QStringList parts = splitKey(key);
+    const RegKey* existing = findKey(key);
+    if (parts.isEmpty() || !existing || !existing->subkeys.empty()) return false;
+    return modify([&](RegKey& root) {
+        RegKey* parent = descend(root, parts.mid(0, parts.size() - 1), false);
+        if (!parent) return false;
+        const auto it = parent->subkeys.find(fold(parts.last()));
+        if (it == parent->subkeys.end() || !it->second.subkeys.empty()) return false;
+        parent->subkeys.erase(it);
+        return true;
+    });
+}
+
+std::optional<RegValue> RegistryHive::readValue(const QString& key, const QString& name) {
+    const RegKey* k = findKey(key);
+    if (!k) return std::nullopt;
+    const auto it = k->values.find(fold(name));
+    if (it == k->values.end()) return std::nullopt;
+    return it->second.second;
+}
+
+std::optional<uint32_t> RegistryHive::readDword(const QString& key, const QString& name) {
+    const auto value = readValue(key, name);
+    if (!value || value->type != RegType::Dword) return std::nullopt;
+    return value->dword;
+}
+
+std::optional<QByteArray> RegistryHive::readString(const QString& key, const QString& name) {
+    const auto value = readValue(key, name);
+    if (!value || value->type != RegType::Sz) return std::nullopt;
+    return value->data;
+}
+
+std::optional<QByteArray> RegistryHive::readBinary(const QString& key, const QString& name) {
+    const auto value = readValue(key, name);
+    if (!value || value->type != RegType::Binary) return std::nullopt;
+    return value->data;
+}
+
+bool RegistryHive::writeValue(const QString& key, const QString& name, const RegValue& value) {
+    if (!isStorableKey(key) || !isStorableName(name)) return false;
+    return modify([&](RegKey& root) {
+        RegKey* k = descend(root, splitKey(key), true);
+        auto it = k->values.find(fold(name));
+        if (it == k->values.end())
+            k->values.emplace(fold(name), std::make_pair(name, value));
+        else
+            it->second.second = value;  // keeps the name as first written
+        return true;
+    });
+}
+
+bool RegistryHive::writeDword(const QString& key, const QString& name, uint32_t value) {
+    return writeValue(key, name, RegValue{RegType::Dword, {}, value});
+}
+
+bool RegistryHive::writeString(const QString& key, const QString& name, const QByteArray& value) {
+    return writeValue(key, name, RegValue{RegType::Sz, value, 0});
+}
+
+bool RegistryHive::writeBinary(const QString& key, const QString& name, const QByteArray& value) {
+    return writeValue(key, name, RegValue{RegType::Binary, value, 0});
+}
+
+bool RegistryHive::deleteValue(const QString& key, const QString& name) {
+    const RegKey* k = findKey(key);
+    if (!k || !k->values.count(fold(name))) return false;
+    return modify([&](RegKey& root) {
+        RegKey* target = descend(root, splitKey(key), false);
+        return target && target->values.erase(fold(name)) > 0;
+    });
+}
+
+bool RegistryHive::checkWritable() {
+    return modify([](RegKey&) { return true; });
+}

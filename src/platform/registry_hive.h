@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+// The per-user registry: keys holding typed values, kept in one text file in the
+// Windows registry export format. Every write is on disk when the call returns.
+//
+// Key paths are relative to HKEY_CURRENT_USER and separated by '\'
+// ("Software\\Zondrivet\\Zondrivet Quorvane\\Settings"). Key and value names
+// compare without regard to letter case, as in the Windows registry.
+// REG_SZ data are bytes (UTF-8 text as a rule) and may hold zero bytes.
+
+enum class RegType : uint32_t { Sz = 1, Binary = 3, Dword = 4 };
+
+struct RegValue {
+    RegType type = RegType::Sz;
+    QByteArray data;     // REG_SZ and REG_BINARY
+    uint32_t dword = 0;  // REG_DWORD
+
+    bool operator==(const RegValue&) const = default;
+};
+
+struct RegKey {
+    QString name;  // as first written
+    std::map<QString, std::pair<QString, RegValue>> values;  // folded name -> (name, value)
+    std::map<QString, RegKey> subkeys;                        // folded name -> key
+};
+
+class RegistryHive {
+public:
+    // A hive backed by the given file; nothing is read until first use.
+    explicit RegistryHive(QString filePath);
+
+    // The studio's hive, at Environment::registryFilePath().
+    static RegistryHive& instance();
+    // Tests point the process-wide hive at a file of their own.
+    static void resetInstance(const QString& filePath);
+
+    const QString& filePath() const { return filePath_; }
+
+    bool createKey(const QString& key);
+    bool keyExists(const QString& key);
+    // Names of the direct subkeys, sorted without regard to letter case.
+    QStringList subkeys(const QString& key);
+    // Fails when the key does not exist or still has subkeys.
+    bool deleteKey(const QString& key);
+
+    // A value of another type than asked for reads as missing.
+    std::optional<uint32_t> readDword(const QString& key, const QString& name);
+    std::optional<QByteArray> readString(const QString& key, const QString& name);
+    std::optional<QByteArray> readBinary(const QString& key, const QString& name);
+    std::optional<RegValue> readValue(const QString& key, const QString& name);
+
+    // Writes create the key when missing.
+    bool writeDword(const QString& key, const QString& name, uint32_t value);
+    bool writeString(const QString& key, const QString& name, const QByteArray& value);
+    bool writeBinary(const QString& key, const QString& name, const QByteArray& value);
+    bool deleteValue(const QString& key, const QString& name);
+
+    // A problem met while loading the file (kept aside because it could not be
+    // parsed, or the folder cannot be written), handed out once for reporting.
+    QString takeLoadProblem();
+    // Rewrites the file as it is, creating folder and file when missing: false
+    // (with a problem to report) when the settings cannot be stored.
+    bool checkWritable();
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 mtimeNs = -1;
+        quint64 inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    template <typename Change>
+    bool modify(Change change);
+    bool writeValue(const QString& key, const QString& name, const RegValue& value);
+    bool refresh();
+    Stamp currentStamp() const;
+    void noteProblem(const QString& problem);
+    bool parseFile(const QByteArray& bytes, RegKey& root, QString& error) const;
+    bool writeFile(const RegKey& root, QString& error) const;
+    RegKey* findKey(const QString& key);
+
+    QString filePath_;
+    RegKey root_;
+    bool loaded_ = false;
+    Stamp stamp_;
+    QString loadProblem_;
+    bool problemReported_ = false;
+};

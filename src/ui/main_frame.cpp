@@ -1,0 +1,207 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "ui/command_ids.h"
+
+namespace {
+
+enum InMenu { In128 = 1, In129 = 2, InBoth = 3 };
+
+struct MenuItem {
+    int command;  // 0 for a separator, -1 for a submenu title
+    const char* text;
+    const char* keys;
+    int menus;
+};
+
+struct MenuDef {
+    const char* title;
+    std::initializer_list<MenuItem> items;
+};
+
+// The items of menus 128 and 129, column by column.
+const MenuDef kMenus[] = {
+    {"&File",
+     {{Cmd::FileNew, "&New", "Ctrl+N", InBoth},
+      {Cmd::FileOpen, "&Open...", "Ctrl+O", InBoth},
+      {Cmd::FileClose, "&Close", "", In129},
+      {Cmd::FileSave, "&Save", "Ctrl+S", In129},
+      {Cmd::FileSaveAs, "Save &As...", "", In129},
+      {0, "", "", InBoth},
+      {Cmd::FilePrint, "&Print...", "Ctrl+P", In129},
+      {Cmd::FilePrintPreview, "Print Pre&view", "", In129},
+      {Cmd::FilePrintSetup, "P&rint Setup...", "", InBoth},
+      {0, "", "", InBoth},
+      {Cmd::FileMruFirst, "Recent File", "", InBoth},
+      {0, "", "", InBoth},
+      {Cmd::AppExit, "E&xit", "", InBoth}}},
+    {"&Edit",
+     {{Cmd::EditUndo, "&Undo", "Ctrl+Z", InBoth},
+      {Cmd::EditRedo, "&Redo", "Ctrl+Y", InBoth},
+      {0, "", "", InBoth},
+      {Cmd::EditCut, "Cu&t", "Ctrl+X", InBoth},
+      {Cmd::EditCopy, "&Copy", "Ctrl+C", InBoth},
+      {Cmd::EditPaste, "&Paste", "Ctrl+V", InBoth},
+      {0, "", "", InBoth},
+      {Cmd::EditFind, "&Find...", "Ctrl+F", InBoth},
+      {Cmd::EditRepeat, "Find &Next", "F3", InBoth},
+      {Cmd::EditReplace, "Replace...", "Ctrl+H", InBoth},
+      {0, "", "", InBoth},
+      {Cmd::Preferences, "Preferences...", "Ctrl+U", InBoth}}},
+    {"&View",
+     {{Cmd::ViewDesign, "&Design", "", In129},
+      {Cmd::ViewRefresh, "&Refresh", "F5", In129},
+      {0, "", "", In129},
+      {Cmd::ViewToolbar, "&Toolbar", "", InBoth},
+      {Cmd::ViewPluginBar, "&Plugin bar", "", InBoth},
+      {Cmd::ViewStatusBar, "&Status Bar", "", InBoth},
+      {0, "", "", In129},
+      {-1, "Dynamic Bars", "", In129},
+      {Cmd::DynamicBarsFake, "Fake", "", In129}}},
+    {"&Plugins", {{Cmd::PluginsStub, "Stub", "", In129}}},
+    {"&Site",
+     {{Cmd::NewSite, "&New Site...", "", InBoth},
+      {Cmd::ManageSites, "&Manage Sites...", "", InBoth}}},
+    {"&Window",
+     {{Cmd::WindowCascade, "&Cascade", "", In129},
+      {Cmd::WindowTile, "&Tile", "", In129},
+      {Cmd::WindowArrange, "&Arrange Icons", "", In129}}},
+    {"&Help", {{Cmd::AppAbout, "&About Zondrivet Quorvane...", "", InBoth}}},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Zondrivet Quorvane"));
+    setObjectName(QStringLiteral("MainFrame"));
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setViewMode(QMdiArea::TabbedView);
+    mdiArea_->setTabsClosable(true);
+    mdiArea_->setDocumentMode(true);
+    mdiArea_->setAccessibleName(QStringLiteral("Pages"));
+    setCentralWidget(mdiArea_);
+    buildMenus();
+    buildToolBars();
+    buildStatusBar();
+    showPageMenu(false);
+    setHandler(Cmd::AppExit, [this] { close(); });
+    setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
+    setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
+}
+
+QAction* CMainFrame::makeAction(int command, const QString& text) {
+    QAction* action = actions_.value(command);
+    if (!action) {
+        action = new QAction(text, this);
+        action->setData(command);
+        actions_.insert(command, action);
+    }
+    return action;
+}
+
+void CMainFrame::buildMenus() {
+    for (const MenuDef& def : kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.title));
+        menu->setObjectName(QString::fromUtf8(def.title).remove('&'));
+        QMenu* target = menu;
+        for (const MenuItem& item : def.items) {
+            QAction* entry = nullptr;
+            if (item.command == 0) {
+                entry = target->addSeparator();
+            } else if (item.command == -1) {
+                target = menu->addMenu(QString::fromUtf8(item.text));
+                entry = target->menuAction();
+            } else {
+                entry = makeAction(item.command, QString::fromUtf8(item.text));
+                if (*item.keys) entry->setShortcut(QKeySequence(QString::fromUtf8(item.keys)));
+                target->addAction(entry);
+            }
+            menuItems_.append({entry, item.menus});
+        }
+    }
+    for (int bar : {Cmd::ViewToolbar, Cmd::ViewPluginBar, Cmd::ViewStatusBar})
+        action(bar)->setCheckable(true);
+}
+
+void CMainFrame::buildToolBars() {
+    standardBar_ = addToolBar(QStringLiteral("ToolBar"));
+    standardBar_->setObjectName(QStringLiteral("ToolBar"));
+    struct Button {
+        int command;
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[] = {{Cmd::FileNew, QStyle::SP_FileIcon},
+                              {Cmd::FileOpen, QStyle::SP_DialogOpenButton},
+                              {Cmd::FileSave, QStyle::SP_DialogSaveButton},
+                              {Cmd::FilePrint, QStyle::SP_FileDialogDetailedView},
+                              {0, {}},
+                              {Cmd::EditCut, QStyle::SP_TrashIcon},
+                              {Cmd::EditCopy, QStyle::SP_FileDialogNewFolder},
+                              {Cmd::EditPaste, QStyle::SP_FileDialogContentsView},
+                              {0, {}},
+                              {Cmd::ViewDesign, QStyle::SP_DesktopIcon},
+                              {0, {}},
+                              {Cmd::AppAbout, QStyle::SP_MessageBoxInformation}};
+    for (const Button& button : buttons) {
+        if (!button.command) {
+            standardBar_->addSeparator();
+            continue;
+        }
+        QAction* a = action(button.command);
+        if (a->icon().isNull()) a->setIcon(style()->standardIcon(button.icon));
+        standardBar_->addAction(a);
+    }
+    pluginsBar_ = addToolBar(QStringLiteral("Plugins bar"));
+    pluginsBar_->setObjectName(QStringLiteral("Plugins bar"));
+    connect(action(Cmd::ViewToolbar), &QAction::toggled, standardBar_, &QToolBar::setVisible);
+    connect(action(Cmd::ViewPluginBar), &QAction::toggled, pluginsBar_, &QToolBar::setVisible);
+    connect(standardBar_, &QToolBar::visibilityChanged, action(Cmd::ViewToolbar), &QAction::setChecked);
+    connect(pluginsBar_, &QToolBar::visibilityChanged, action(Cmd::ViewPluginBar), &QAction::setChecked);
+    action(Cmd::ViewToolbar)->setChecked(true);
+    action(Cmd::ViewPluginBar)->setChecked(true);
+}
+
+void CMainFrame::buildStatusBar() {
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(QString::fromUtf8(indicator), this);
+        label->setAccessibleName(QString::fromUtf8(indicator));
+        statusBar()->addPermanentWidget(label);
+    }
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    connect(action(Cmd::ViewStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+    action(Cmd::ViewStatusBar)->setChecked(true);
+}
+
+void CMainFrame::setHandler(int command, std::function<void()> handler) {
+    QAction* a = action(command);
+    if (!a) return;
+    disconnect(a, &QAction::triggered, nullptr, nullptr);
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+void CMainFrame::showPageMenu(bool pageOpen) {
+    pageMenu_ = pageOpen;
+    const int mask = pageOpen ? In129 : In128;
+    for (const auto& [item, menus] : menuItems_) item->setVisible(menus & mask);
+}
+
+QMenu* CMainFrame::menuNamed(const QString& title) const {
+    return menuBar()->findChild<QMenu*>(QString(title).remove('&'));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    bool accept = true;
+    emit closeRequested(&accept);
+    if (accept)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+// The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
+// area that holds the page windows. Commands are QActions found by their
+// command identifier; the subsystems attach their handlers to them.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+
+    // The action of a command, or null when the frame has none.
+    QAction* action(int command) const { return actions_.value(command); }
+    void setHandler(int command, std::function<void()> handler);
+
+    // Menu 129 while a page window is open, menu 128 otherwise.
+    void showPageMenu(bool pageOpen);
+    bool showsPageMenu() const { return pageMenu_; }
+
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    QToolBar* pluginsBar() const { return pluginsBar_; }
+    QToolBar* standardBar() const { return standardBar_; }
+    QMenu* menuNamed(const QString& title) const;
+
+signals:
+    // Asked before the window closes; a handler that clears `accept` keeps it open.
+    void closeRequested(bool* accept);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBar();
+    QAction* makeAction(int command, const QString& text);
+
+    QMap<int, QAction*> actions_;
+    QList<QPair<QAction*, int>> menuItems_;  // item, the menus (128/129) that hold it
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* standardBar_ = nullptr;
+    QToolBar* pluginsBar_ = nullptr;
+    bool pageMenu_ = false;
+};

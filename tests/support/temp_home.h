@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, TMPDIR and the process-wide hive
+// at a fresh temporary folder for the lifetime of the object.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return dir_.path() + '/'; }
+    // A path below the home.
+    QString file(const QString& relative) const { return path() + relative; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_[5];
+};
