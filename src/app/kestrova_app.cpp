@@ -5,11 +5,16 @@
 #include <QMdiSubWindow>
 
 #include "app/about_dialog.h"
+#include "document/kestrova_doc.h"
+#include "document/line_breaks.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/page_commands.h"
 
 namespace {
 CKestrovaApp* runningApp = nullptr;
@@ -76,7 +81,8 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     browserList.Read(kSettingsSection);
 
     if (!CreateMainWindow()) return false;
-    Q_UNUSED(commandLineFile);
+    if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
+        return false;
     mainWindow_->show();
     return true;
 }
@@ -90,12 +96,37 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
+    docTemplate_ = new CZDKMultiDocTemplate(frame);
+    ConnectPageCommands(*frame, *docTemplate_);
+    connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
     return true;
 }
 
-CKestrovaDoc* CKestrovaApp::GetActiveDocument() const { return nullptr; }
+CKestrovaDoc* CKestrovaApp::GetActiveDocument() const {
+    return docTemplate_ ? docTemplate_->ActiveDocument() : nullptr;
+}
 
-bool CKestrovaApp::SaveAllModified() { return true; }
+bool CKestrovaApp::SaveAllModified() { return !docTemplate_ || docTemplate_->SaveAllModified(); }
+
+void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
+    CKestrovaDoc* document = GetActiveDocument();
+    if (!document || !document->GetView()) return;
+    QByteArray copy = text;
+    NormaliseLineBreaks(copy, "\n");
+    TextUpdateInProgress = true;
+    document->GetView()->SetEditorText(copy);
+    if (refresh) document->RefreshPreview();
+    TextUpdateInProgress = false;
+}
+
+void CKestrovaApp::OnRefreshTimer() {
+    CKestrovaDoc* document = GetActiveDocument();
+    if (document && !(document->PreviewCurrent && document->DesignInSync)) RefreshActivePreview();
+}
+
+// Without a design-engine binding there is no preview to refresh, and no new
+// timer is started; the binding's busy check and refresh belong here.
+bool CKestrovaApp::RefreshActivePreview() { return false; }
 
 int CKestrovaApp::ExitInstance() {
     settings_.WriteExitValues();

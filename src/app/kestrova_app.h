@@ -12,6 +12,7 @@
 
 class QMainWindow;
 class CKestrovaDoc;
+class CZDKMultiDocTemplate;
 
 // The application object: owns the settings, the encoding list and the other
 // long-lived state of the studio. Exactly one exists while the studio runs;
@@ -35,6 +36,14 @@ public:
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
     QMainWindow* mainWindow() const { return mainWindow_; }
+    // The page documents and their windows (null before the main window exists).
+    CZDKMultiDocTemplate* docTemplate() const { return docTemplate_; }
+
+    // Puts `text` into the active page as the program's own change (line breaks
+    // made LF), refreshing its preview when asked.
+    void ReplaceActivePageText(const QByteArray& text, bool refresh);
+    // The deferred refresh run by the main window's timer 1.
+    bool RefreshActivePreview();
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -60,12 +69,14 @@ private:
     void BuildEncodingList();
     void ReportHiveProblem();
     bool CreateMainWindow();
+    void OnRefreshTimer();
 
     CZDKSettings settings_;
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
     QMainWindow* mainWindow_ = nullptr;
+    CZDKMultiDocTemplate* docTemplate_ = nullptr;
 };
 
 // The application object of the running studio (null before it exists).

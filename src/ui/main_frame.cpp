@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "ui/command_ids.h"
@@ -95,6 +96,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setHandler(Cmd::AppExit, [this] { close(); });
     setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
     setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        refreshTimer_->stop();
+        emit refreshDue();
+    });
 }
 
 QAction* CMainFrame::makeAction(int command, const QString& text) {

@@ -7,6 +7,7 @@
 class QAction;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 // The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
@@ -29,8 +30,12 @@ public:
     QToolBar* pluginsBar() const { return pluginsBar_; }
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
+    // Timer 1: the deferred refresh after edits. It stops itself when it fires.
+    QTimer* refreshTimer() const { return refreshTimer_; }
 
 signals:
+    // Timer 1 fired.
+    void refreshDue();
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
 
@@ -48,5 +53,6 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* standardBar_ = nullptr;
     QToolBar* pluginsBar_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
     bool pageMenu_ = false;
 };
