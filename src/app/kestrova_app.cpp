@@ -26,6 +26,7 @@ CKestrovaApp* theApp() { return runningApp; }
 CKestrovaApp::CKestrovaApp() { runningApp = this; }
 
 CKestrovaApp::~CKestrovaApp() {
+    delete docTemplate_;
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
 }

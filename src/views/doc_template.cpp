@@ -13,7 +13,7 @@ namespace {
 CZDKMultiDocTemplate* studioTemplate = nullptr;
 }  // namespace
 
-CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : QObject(frame), frame_(frame) {
+CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : frame_(frame) {
     studioTemplate = this;
     recentFiles_.Load();
     connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdatePageMenu(); });

@@ -12,7 +12,7 @@ class CPageWindow;
 
 // Creates, opens and lists the page documents with their windows in the main
 // frame, keeps the recent-file list and switches the frame's menu between the
-// one without pages and the page menu.
+// one without pages and the page menu. It must go before its frame does.
 class CZDKMultiDocTemplate : public QObject {
     Q_OBJECT
 public:
