@@ -158,8 +158,10 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     return true;
 }
 
+// An untitled page whose links were written for its provisional path counts as
+// coming from there.
 void CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
-    const QString oldPath = pathName_;
+    const QString oldPath = pathName_.isEmpty() ? ProvisionalPath : pathName_;
     if (oldPath.isEmpty() || !oldPath.contains('/')) return;
     if (folderOf(oldPath) == folderOf(newPath)) return;
     QByteArray prefix;
