@@ -41,12 +41,16 @@ void CZDKMultiDocTemplate::RemoveFromRecentFiles(const QString& path) {
 QList<CPageWindow*> CZDKMultiDocTemplate::PageWindows() const {
     QList<CPageWindow*> windows;
     for (QMdiSubWindow* window : frame_->mdiArea()->subWindowList())
-        if (auto* page = qobject_cast<CPageWindow*>(window)) windows << page;
+        if (auto* page = qobject_cast<CPageWindow*>(window); page && IsOpen(page)) windows << page;
     return windows;
 }
 
+// A closed window lingers until its deferred deletion; it no longer counts.
+bool CZDKMultiDocTemplate::IsOpen(const CPageWindow* window) { return !window->isHidden(); }
+
 CPageWindow* CZDKMultiDocTemplate::ActivePageWindow() const {
-    return qobject_cast<CPageWindow*>(frame_->mdiArea()->activeSubWindow());
+    auto* window = qobject_cast<CPageWindow*>(frame_->mdiArea()->currentSubWindow());
+    return window && IsOpen(window) ? window : nullptr;
 }
 
 CKestrovaDoc* CZDKMultiDocTemplate::ActiveDocument() const {
@@ -57,8 +61,15 @@ CKestrovaDoc* CZDKMultiDocTemplate::ActiveDocument() const {
 CPageWindow* CZDKMultiDocTemplate::CreatePageWindow() {
     auto* window = new CPageWindow;
     frame_->mdiArea()->addSubWindow(window);
-    connect(window, &QObject::destroyed, this, [this] { UpdatePageMenu(); });
+    connect(window, &CPageWindow::closed, this, &CZDKMultiDocTemplate::UpdatePageMenu);
     return window;
+}
+
+void CZDKMultiDocTemplate::ShowPageWindow(CPageWindow* window) {
+    window->show();
+    frame_->mdiArea()->setActiveSubWindow(window);
+    window->view()->setFocus();
+    UpdatePageMenu();
 }
 
 void CZDKMultiDocTemplate::UpdatePageMenu() { frame_->showPageMenu(!PageWindows().isEmpty()); }
@@ -71,9 +82,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::NewDocument() {
         delete window;
         return nullptr;
     }
-    window->show();
-    window->view()->setFocus();
-    UpdatePageMenu();
+    ShowPageWindow(window);
     return document;
 }
 
@@ -98,9 +107,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
         UpdatePageMenu();
         return nullptr;
     }
-    window->show();
-    window->view()->setFocus();
-    UpdatePageMenu();
+    ShowPageWindow(window);
     return window->document();
 }
 

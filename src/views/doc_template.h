@@ -44,6 +44,8 @@ signals:
 
 private:
     CPageWindow* CreatePageWindow();
+    static bool IsOpen(const CPageWindow* window);
+    void ShowPageWindow(CPageWindow* window);
     void UpdatePageMenu();
 
     CMainFrame* frame_;

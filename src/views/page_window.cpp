@@ -20,8 +20,10 @@ CPageWindow::CPageWindow() : document_(new CKestrovaDoc), view_(new CKestrovaVie
 CPageWindow::~CPageWindow() = default;
 
 void CPageWindow::closeEvent(QCloseEvent* event) {
-    if (document_->SaveModified())
-        event->accept();
-    else
+    if (!document_->SaveModified()) {
         event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
 }

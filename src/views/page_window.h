@@ -16,6 +16,10 @@ public:
     CKestrovaDoc* document() const { return document_; }
     CKestrovaView* view() const { return view_; }
 
+signals:
+    // The window was closed; it is deleted soon after.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
