@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 
+#include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
 #include "ui/main_frame.h"
 #include "views/kestrova_view.h"
@@ -66,7 +67,10 @@ CPageWindow* CZDKMultiDocTemplate::CreatePageWindow() {
 }
 
 void CZDKMultiDocTemplate::ShowPageWindow(CPageWindow* window) {
-    window->show();
+    if (theApp() && theApp()->settings().childMaximized.value() != 0)
+        window->showMaximized();
+    else
+        window->show();
     frame_->mdiArea()->setActiveSubWindow(window);
     window->view()->setFocus();
     UpdatePageMenu();
@@ -117,4 +121,8 @@ bool CZDKMultiDocTemplate::SaveAllModified() {
         if (!window->document()->SaveModified()) return false;
     }
     return true;
+}
+
+void CZDKMultiDocTemplate::ApplyWordWrap(bool wrap) {
+    for (CPageWindow* window : PageWindows()) window->view()->ApplyWordWrap(wrap);
 }

@@ -36,6 +36,8 @@ public:
     CKestrovaDoc* ActiveDocument() const;
     // Offers every modified page for saving; false when the user cancels.
     bool SaveAllModified();
+    // "Automatic Wrapping" changed: every open editor follows.
+    void ApplyWordWrap(bool wrap);
     const RecentFileList& RecentFiles() const { return recentFiles_; }
     void RemoveFromRecentFiles(const QString& path);
 

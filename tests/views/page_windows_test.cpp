@@ -125,6 +125,16 @@ TEST_F(PageWindows, EditCommandsReachTheActiveEditor) {
     EXPECT_TRUE(frame().action(Cmd::EditPaste)->shortcuts().contains(QKeySequence("Shift+Ins")));
 }
 
+TEST_F(PageWindows, WordWrapReachesEveryOpenPage) {
+    settings().automaticWrapping.setValue(1);
+    run(Cmd::FileNew);
+    EXPECT_EQ(active()->view()->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), 1);
+    run(Cmd::FileNew);
+    pages().ApplyWordWrap(false);
+    for (CPageWindow* window : pages().PageWindows())
+        EXPECT_EQ(window->view()->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), 0);
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     TempHome home_;
