@@ -31,6 +31,7 @@ CNetPropServerDlg::CNetPropServerDlg(QWidget* parent)
 }
 
 void CNetPropServerDlg::FillFrom(const CZDKSiteItem& record) {
+    openedRoot_ = record.localRoot;
     usePrefix_->setChecked(record.useUrlPrefix != 0);
     prefix_->setEnabled(usePrefix_->isChecked());
     folder_->setText(record.testServerFolder.isEmpty() ? record.localRoot : record.testServerFolder);
@@ -47,6 +48,8 @@ QWidget* CNetPropServerDlg::Validate() {
 
 void CNetPropServerDlg::WriteTo(CZDKSiteItem& record) const {
     record.useUrlPrefix = usePrefix_->isChecked() ? 1 : 0;
-    record.testServerFolder = folder_->text().isEmpty() ? record.localRoot : folder_->text();
+    // A testing folder that was the local root moves with the local root.
+    const QString folder = folder_->text();
+    record.testServerFolder = folder.isEmpty() || folder == openedRoot_ ? record.localRoot : folder;
     record.urlPrefix = prefix_->text().isEmpty() ? kDefaultLocalWebAddress : prefix_->text();
 }

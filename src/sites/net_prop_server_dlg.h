@@ -26,4 +26,5 @@ private:
     QLineEdit* folder_;
     QCheckBox* usePrefix_;
     QLineEdit* prefix_;
+    QString openedRoot_;  // the site's local root when the page was filled
 };

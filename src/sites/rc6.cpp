@@ -20,6 +20,18 @@ void storeWord(uint32_t word, uint8_t* bytes) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
+using Words = std::array<uint32_t, 4>;
+
+Words loadBlock(const Rc6::Block& block) {
+    return {loadWord(&block[0]), loadWord(&block[4]), loadWord(&block[8]), loadWord(&block[12])};
+}
+
+Rc6::Block storeBlock(const Words& words) {
+    Rc6::Block block{};
+    for (int i = 0; i < 4; ++i) storeWord(words[i], &block[4 * i]);
+    return block;
+}
+
 // The quadratic mixing term f(x) = (x * (2x + 1)) <<< 5.
 uint32_t mix(uint32_t x) { return rotl(x * (2 * x + 1), 5); }
 
@@ -41,8 +53,7 @@ Rc6::Rc6(const Key& key) {
 }
 
 Rc6::Block Rc6::encryptBlock(const Block& plain) const {
-    uint32_t a = loadWord(&plain[0]), b = loadWord(&plain[4]);
-    uint32_t c = loadWord(&plain[8]), d = loadWord(&plain[12]);
+    auto [a, b, c, d] = loadBlock(plain);
     b += s_[0];
     d += s_[1];
     for (int round = 1; round <= kRounds; ++round) {
@@ -58,17 +69,11 @@ Rc6::Block Rc6::encryptBlock(const Block& plain) const {
     }
     a += s_[2 * kRounds + 2];
     c += s_[2 * kRounds + 3];
-    Block out{};
-    storeWord(a, &out[0]);
-    storeWord(b, &out[4]);
-    storeWord(c, &out[8]);
-    storeWord(d, &out[12]);
-    return out;
+    return storeBlock({a, b, c, d});
 }
 
 Rc6::Block Rc6::decryptBlock(const Block& cipher) const {
-    uint32_t a = loadWord(&cipher[0]), b = loadWord(&cipher[4]);
-    uint32_t c = loadWord(&cipher[8]), d = loadWord(&cipher[12]);
+    auto [a, b, c, d] = loadBlock(cipher);
     c -= s_[2 * kRounds + 3];
     a -= s_[2 * kRounds + 2];
     for (int round = kRounds; round >= 1; --round) {
@@ -84,10 +89,5 @@ Rc6::Block Rc6::decryptBlock(const Block& cipher) const {
     }
     d -= s_[1];
     b -= s_[0];
-    Block out{};
-    storeWord(a, &out[0]);
-    storeWord(b, &out[4]);
-    storeWord(c, &out[8]);
-    storeWord(d, &out[12]);
-    return out;
+    return storeBlock({a, b, c, d});
 }

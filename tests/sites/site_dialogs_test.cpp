@@ -149,8 +149,10 @@ TEST_F(SiteDefinitionTest, EmptyValuesShowTheirDefaults) {
     EXPECT_EQ(ftp(dialog)->prefixEdit()->text(), "http://");
 
     fillFtp(dialog);
+    rootEdit(dialog)->setText(home.file("elsewhere"));
     dialog.accept();
-    EXPECT_EQ(record.testServerFolder, record.localRoot);
+    EXPECT_EQ(record.testServerFolder, home.file("elsewhere"))
+        << "a testing folder that was the local root follows it";
     EXPECT_EQ(record.urlPrefix, "http://localhost/");
 }
 
