@@ -57,13 +57,13 @@ int CKestrovaApp::CharsetToCodePage(const QString& name) const {
 // be written, is reported once; the studio goes on with what it has in memory.
 void CKestrovaApp::ReportHiveProblem() {
     const QString problem = RegistryHive::instance().takeLoadProblem();
-    if (!problem.isEmpty()) showMessage(problem, {}, Prompts::Icon::Warning);
+    if (!problem.isEmpty())
+        Prompts::current().message(mainWindow_, problem, {}, Prompts::Icon::Warning);
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
-    ReportHiveProblem();
 
     const QString installedFor =
         QString::fromUtf8(RegistryHive::instance()
@@ -78,6 +78,8 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!CreateMainWindow()) return false;
     Q_UNUSED(commandLineFile);
     mainWindow_->show();
+    // Reported once the main window is up, so the message has an owner to sit on.
+    QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
 }
 

@@ -409,6 +409,7 @@ bool RegistryHive::deleteKey(const QString& key) {
 }
 
 std::optional<RegValue> RegistryHive::readValue(const QString& key, const QString& name) {
+    if (observer_) observer_(Access::Read, key, name);
     const RegKey* k = findKey(key);
     if (!k) return std::nullopt;
     const auto it = k->values.find(fold(name));
@@ -435,6 +436,7 @@ std::optional<QByteArray> RegistryHive::readBinary(const QString& key, const QSt
 }
 
 bool RegistryHive::writeValue(const QString& key, const QString& name, const RegValue& value) {
+    if (observer_) observer_(Access::Write, key, name);
     if (!isStorableKey(key) || !isStorableName(name)) return false;
     return modify([&](RegKey& root) {
         RegKey* k = descend(root, splitKey(key), true);

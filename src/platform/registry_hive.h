@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -62,6 +63,11 @@ public:
     bool writeBinary(const QString& key, const QString& name, const QByteArray& value);
     bool deleteValue(const QString& key, const QString& name);
 
+    // Called for every value read or written (tests check the order of accesses).
+    enum class Access { Read, Write };
+    using Observer = std::function<void(Access, const QString& key, const QString& name)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
     // A problem met while loading the file (kept aside because it could not be
     // parsed, or the folder cannot be written), handed out once for reporting.
     QString takeLoadProblem();
@@ -93,5 +99,6 @@ private:
     bool loaded_ = false;
     Stamp stamp_;
     QString loadProblem_;
+    Observer observer_;
     bool problemReported_ = false;
 };
