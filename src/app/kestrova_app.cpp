@@ -25,9 +25,11 @@ CKestrovaApp::~CKestrovaApp() {
     if (runningApp == this) runningApp = nullptr;
 }
 
-QString CKestrovaApp::ProductVersion() {
-    return QString::fromUtf8(QUORVANE_VERSION).replace(',', '.').remove(' ');
+QString CKestrovaApp::NormaliseVersion(QString raw) {
+    return raw.replace(',', '.').remove(' ');
 }
+
+QString CKestrovaApp::ProductVersion() { return NormaliseVersion(QString::fromUtf8(QUORVANE_VERSION)); }
 
 void CKestrovaApp::BuildEncodingList() {
     charsetNames_.clear();
