@@ -107,10 +107,11 @@ int CKestrovaApp::ExitInstance() {
 }
 
 bool CKestrovaApp::SaveSettings() {
+    RegistryBatch batch(RegistryHive::instance());
     bool ok = settings_.WritePreferenceValues();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     ok &= browserList.Write(kSettingsSection);
-    return ok;
+    return batch.commit() && ok;
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) {
