@@ -10,7 +10,7 @@
 
 #include "app/settings_store.h"
 
-class QMainWindow;
+class CMainFrame;
 class CKestrovaDoc;
 
 // The application object: owns the settings, the encoding list and the other
@@ -34,7 +34,7 @@ public:
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    QMainWindow* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const { return mainWindow_; }
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -67,7 +67,7 @@ private:
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
-    QMainWindow* mainWindow_ = nullptr;
+    CMainFrame* mainWindow_ = nullptr;
 };
 
 // The application object of the running studio (null before it exists).
