@@ -12,7 +12,7 @@
 #include "app/settings_store.h"
 #include "sites/sites.h"
 
-class QMainWindow;
+class CMainFrame;
 class CKestrovaDoc;
 
 // The application object: owns the settings, the encoding list and the other
@@ -36,7 +36,7 @@ public:
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    QMainWindow* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const { return mainWindow_; }
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -65,6 +65,8 @@ public:
 
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
+    // "1, 0, 3, 0" -> "1.0.3.0".
+    static QString NormaliseVersion(QString raw);
 
     // Marks text changed by the program rather than by the user.
     bool TextUpdateInProgress = false;
@@ -82,7 +84,7 @@ private:
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
-    QMainWindow* mainWindow_ = nullptr;
+    CMainFrame* mainWindow_ = nullptr;
 };
 
 // The application object of the running studio (null before it exists).
