@@ -125,32 +125,33 @@ bool CZDKSites::IsSiteNameFree(const QString& name, const QString& renaming) con
     return false;
 }
 
+// The values reach the settings file together, or not at all.
 bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
     RegistryHive& hive = RegistryHive::instance();
+    RegistryBatch batch(hive);
     const QString key = siteKey(record.name);
-    if (!hive.createKey(key)) return false;
     const Rc6::Key cipherKey = SitePasswordKey();
-    bool written = true;
+    bool written = hive.createKey(key);
     for (const StoredValue& value : kStoredValues) {
+        if (!written) break;
         const QString valueName = QString::fromLatin1(value.name);
         if (const auto* text = std::get_if<TextField>(&value.field)) {
             const QByteArray bytes = (record.*(*text)).toUtf8();
-            written &= hive.writeString(key, valueName,
-                                        *text == &CZDKSiteItem::ftpPassword
-                                            ? EncipherSitePassword(bytes, cipherKey)
-                                            : bytes);
+            written = hive.writeString(key, valueName,
+                                       *text == &CZDKSiteItem::ftpPassword
+                                           ? EncipherSitePassword(bytes, cipherKey)
+                                           : bytes);
         } else {
-            written &= hive.writeDword(
+            written = hive.writeDword(
                 key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
         }
     }
-    return written;
+    return batch.commit() && written;
 }
 
 bool CZDKSites::AddSite(const CZDKSiteItem& record) {
     if (!IsSiteNameFree(record.name)) return false;
     if (!SaveSite(record)) {
-        section_.DeleteSubkey(record.name);
         reportNotStored(record.name);
         return false;
     }
@@ -158,17 +159,16 @@ bool CZDKSites::AddSite(const CZDKSiteItem& record) {
     return true;
 }
 
+// A rename deletes the old key and writes the new one in one file write.
 bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     CZDKSiteItem* stored = FindSite(oldName);
     if (!stored) return false;
-    if (record.name != oldName) {
-        if (!IsSiteNameFree(record.name, oldName)) return false;
-        if (!section_.DeleteSubkey(oldName)) return false;
-    }
-    if (!SaveSite(record)) {
-        // Put the site back as it was rather than lose it.
-        section_.DeleteSubkey(record.name);
-        SaveSite(*stored);
+    const bool renamed = record.name != oldName;
+    if (renamed && !IsSiteNameFree(record.name, oldName)) return false;
+    RegistryBatch batch(RegistryHive::instance());
+    if (renamed && !section_.DeleteSubkey(oldName)) return false;
+    const bool saved = SaveSite(record);
+    if (!batch.commit() || !saved) {
         reportNotStored(record.name);
         return false;
     }

@@ -249,3 +249,17 @@ TEST_F(SitesTest, RenameMovesTheKeyOrWritesNothing) {
     ASSERT_TRUE(sites.UpdateSite(renamed, "New"));
     EXPECT_EQ(names(*reload()), (QStringList{"NEW", "Other"}));
 }
+
+TEST_F(SitesTest, ASiteThatCannotBeStoredIsNeitherAddedNorChanged) {
+    add("Shop");
+    const QString blocked = home.file("blocked.reg");  // a folder where the settings file belongs
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    RegistryHive::resetInstance(blocked);
+
+    EXPECT_FALSE(sites.AddSite(CZDKSiteItem("Blog", "/srv/blog")));
+    EXPECT_FALSE(sites.UpdateSite(ftpSite("Shop", "pw"), "Shop"));
+    EXPECT_EQ(prompts.messages(), (QStringList{"The site \"Blog\" could not be stored in the settings.",
+                                               "The site \"Shop\" could not be stored in the settings."}));
+    EXPECT_EQ(names(sites), QStringList{"Shop"});
+    EXPECT_EQ(*sites.FindSite("Shop"), CZDKSiteItem("Shop", "/srv/Shop"));
+}
