@@ -35,6 +35,7 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
       save_(new QCheckBox(QStringLiteral("Save"))),
       anonymous_(new QCheckBox(QStringLiteral("Anonymous"))) {
     password_->setEchoMode(QLineEdit::Password);
+    port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     const std::pair<const char*, QLineEdit*> rows[] = {
