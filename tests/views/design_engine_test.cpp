@@ -4,36 +4,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
-#include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include "quorvane_plugin.h"
+#include "views/design_engine_binding.h"
 
 namespace {
-
-// The design engine library as the studio sees it: eight functions found by name.
-struct EngineLibrary {
-    QLibrary library{QStringLiteral(QUORVANE_BIN_DIR "/libdesignengine.so")};
-    int (*initialize)(CCallbacks*) = nullptr;
-    void (*setOutWindow)(void*) = nullptr;
-    void (*navigate)(const char*) = nullptr;
-    int (*isBusy)() = nullptr;
-    void (*setEditMode)(int) = nullptr;
-
-    bool load() {
-        if (!library.load()) return false;
-        initialize = reinterpret_cast<decltype(initialize)>(library.resolve("Initialize"));
-        setOutWindow = reinterpret_cast<decltype(setOutWindow)>(library.resolve("SetOutWindow"));
-        navigate = reinterpret_cast<decltype(navigate)>(library.resolve("Navigate"));
-        isBusy = reinterpret_cast<decltype(isBusy)>(library.resolve("IsEngineBusy"));
-        setEditMode = reinterpret_cast<decltype(setEditMode)>(library.resolve("SetEditMode"));
-        for (const char* name : {"Activate", "GetDOMHTML", "GetEditMode"})
-            if (!library.resolve(name)) return false;
-        return initialize && setOutWindow && navigate && isBusy && setEditMode;
-    }
-};
 
 // Records the HTML the engine hands back; every other slot does nothing.
 struct RecordingCallbacks : CCallbacks {
@@ -68,11 +46,30 @@ bool holdsRed(const QImage& image) {
 
 }  // namespace
 
+const QString kEnginePath = QStringLiteral(QUORVANE_BIN_DIR "/") + kDesignEngineFile;
+
+TEST(DesignEngine, LoadFailsQuietlyAndEveryCallThenAnswersZero) {
+    DesignEngineBinding& binding = DesignEngineBinding::instance();
+    EXPECT_FALSE(binding.Load("", nullptr));
+    EXPECT_FALSE(binding.Load("/nowhere/" + kDesignEngineFile, nullptr));
+    EXPECT_FALSE(binding.hasEngine());
+    QWidget window;
+    EXPECT_EQ(binding.SetOutWindow(&window), 0);
+    EXPECT_EQ(binding.Navigate("<p>x</p>"), 0);
+    EXPECT_EQ(binding.IsEngineBusy(), 0);
+    EXPECT_EQ(binding.SetEditMode(1), 0);
+
+    EXPECT_FALSE(binding.Load(kEnginePath, nullptr)) << "Initialize refuses without callbacks";
+    EXPECT_TRUE(binding.hasEngine()) << "the library stays and its calls still reach it";
+    EXPECT_FALSE(binding.isLoaded());
+    EXPECT_EQ(binding.Activate(1, nullptr, 0), 1);
+    DesignEngineBinding::Unload();
+}
+
 TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
-    EngineLibrary engine;
-    ASSERT_TRUE(engine.load()) << engine.library.errorString().toStdString();
     RecordingCallbacks callbacks;
-    ASSERT_EQ(engine.initialize(&callbacks), 1);
+    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    ASSERT_TRUE(engine.Load(kEnginePath, &callbacks));
 
     QTemporaryDir site;
     QImage red(40, 40, QImage::Format_RGB32);
@@ -88,13 +85,13 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
     QWidget out;
     out.resize(400, 300);
     out.show();
-    engine.setOutWindow(&out);
-    engine.navigate(page.constData());
-    ASSERT_TRUE(waitFor([&] { return !engine.isBusy(); }));
+    engine.SetOutWindow(&out);
+    engine.Navigate(page);
+    ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
     EXPECT_TRUE(waitFor([&] { return holdsRed(out.grab().toImage()); }))
         << "the image found through the base element is drawn";
 
-    engine.setEditMode(1);
+    engine.SetEditMode(1);
     QWidget* view = out.findChild<QWidget*>(QStringLiteral("DesignEngineView"));
     ASSERT_TRUE(view);
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
@@ -105,5 +102,6 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
         << callbacks.html.constData();
     EXPECT_FALSE(callbacks.html.contains("<base")) << "the preview's base element is not handed back";
 
-    engine.setEditMode(0);
+    engine.SetEditMode(0);
+    DesignEngineBinding::Unload();
 }
