@@ -10,8 +10,11 @@
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "sites/manage_sites_dlg.h"
+#include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "views/design_engine_binding.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_commands.h"
@@ -31,9 +34,11 @@ CKestrovaApp::~CKestrovaApp() {
     if (runningApp == this) runningApp = nullptr;
 }
 
-QString CKestrovaApp::ProductVersion() {
-    return QString::fromUtf8(QUORVANE_VERSION).replace(',', '.').remove(' ');
+QString CKestrovaApp::NormaliseVersion(QString raw) {
+    return raw.replace(',', '.').remove(' ');
 }
+
+QString CKestrovaApp::ProductVersion() { return NormaliseVersion(QString::fromUtf8(QUORVANE_VERSION)); }
 
 void CKestrovaApp::BuildEncodingList() {
     charsetNames_.clear();
@@ -63,13 +68,13 @@ int CKestrovaApp::CharsetToCodePage(const QString& name) const {
 // be written, is reported once; the studio goes on with what it has in memory.
 void CKestrovaApp::ReportHiveProblem() {
     const QString problem = RegistryHive::instance().takeLoadProblem();
-    if (!problem.isEmpty()) showMessage(problem, {}, Prompts::Icon::Warning);
+    if (!problem.isEmpty())
+        Prompts::current().message(mainWindow_, problem, {}, Prompts::Icon::Warning);
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
-    ReportHiveProblem();
 
     const QString installedFor =
         QString::fromUtf8(RegistryHive::instance()
@@ -82,9 +87,12 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     browserList.Read(kSettingsSection);
 
     if (!CreateMainWindow()) return false;
+    sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
-    mainWindow_->show();
+    mainWindow_->showWithLayout();
+    // Reported once the main window is up, so the message has an owner to sit on.
+    QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
 }
 
@@ -95,6 +103,9 @@ bool CKestrovaApp::CreateMainWindow() {
         CAboutDlg about(frame);
         about.exec();
     });
+    frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
+    frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
+    frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     docTemplate_ = new CZDKMultiDocTemplate(frame);
@@ -125,9 +136,20 @@ void CKestrovaApp::OnRefreshTimer() {
     if (document && !(document->PreviewCurrent && document->DesignInSync)) RefreshActivePreview();
 }
 
-// Without a design-engine binding there is no preview to refresh, and no new
-// timer is started; the binding's busy check and refresh belong here.
-bool CKestrovaApp::RefreshActivePreview() { return false; }
+// Without a loaded design engine, or while it is busy, nothing is refreshed and
+// no new timer is started.
+bool CKestrovaApp::RefreshActivePreview() {
+    TextUpdateInProgress = true;
+    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    CKestrovaDoc* document = GetActiveDocument();
+    const bool refresh = document && engine.isLoaded() && !engine.IsEngineBusy();
+    if (refresh) {
+        document->RefreshPreview();
+        document->PreviewCurrent = true;
+    }
+    TextUpdateInProgress = false;
+    return refresh;
+}
 
 int CKestrovaApp::ExitInstance() {
     settings_.WriteExitValues();
@@ -135,13 +157,21 @@ int CKestrovaApp::ExitInstance() {
 }
 
 bool CKestrovaApp::SaveSettings() {
+    RegistryBatch batch(RegistryHive::instance());
     bool ok = settings_.WritePreferenceValues();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     ok &= browserList.Write(kSettingsSection);
-    return ok;
+    return batch.commit() && ok;
 }
 
-bool CKestrovaApp::SetSiteName(const QString& name) {
-    settings_.siteName.setValue(name);
-    return settings_.siteName.Write(kSettingsSection);
+bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
+
+bool CKestrovaApp::NewSite(QString* outName) {
+    return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
+}
+
+void CKestrovaApp::OnManageSites() {
+    if (BeforeManageSitesCommand) BeforeManageSitesCommand();
+    ShowManageSites(mainWindow_);
+    if (AfterManageSitesCommand) AfterManageSitesCommand();
 }

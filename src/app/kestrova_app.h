@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/settings_store.h"
+#include "sites/sites.h"
 
-class QMainWindow;
+class CMainFrame;
 class CKestrovaDoc;
 class CZDKMultiDocTemplate;
 
@@ -35,7 +37,7 @@ public:
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    QMainWindow* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const { return mainWindow_; }
     // The page documents and their windows (null before the main window exists).
     CZDKMultiDocTemplate* docTemplate() const { return docTemplate_; }
 
@@ -57,8 +59,23 @@ public:
     bool SaveSettings();
     bool SetSiteName(const QString& name);
 
+    CZDKSites& sites() { return sites_; }
+    QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
+    QString GetCurrentSiteRoot() const { return sites_.GetCurrentSiteRoot(); }
+    // Runs the new-site flow over the main window; the new site becomes current.
+    bool NewSite(QString* outName = nullptr);
+    bool DuplicateSite(const QString& name, QString* outName = nullptr) {
+        return sites_.DuplicateSite(name, outName);
+    }
+    // Run just before and just after the "Manage Sites..." command shows its
+    // dialog (the plug-in host tells a resident plug-in through them).
+    std::function<void()> BeforeManageSitesCommand;
+    std::function<void()> AfterManageSitesCommand;
+
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
+    // "1, 0, 3, 0" -> "1.0.3.0".
+    static QString NormaliseVersion(QString raw);
 
     // Marks text changed by the program rather than by the user.
     bool TextUpdateInProgress = false;
@@ -70,12 +87,14 @@ private:
     void ReportHiveProblem();
     bool CreateMainWindow();
     void OnRefreshTimer();
+    void OnManageSites();
 
     CZDKSettings settings_;
+    CZDKSites sites_{settings_.siteName};
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
-    QMainWindow* mainWindow_ = nullptr;
+    CMainFrame* mainWindow_ = nullptr;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;
 };
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kDefaultRefreshInterval = 2000;
 int refreshInterval = kDefaultRefreshInterval;
-std::function<QString()> siteRootProvider;
 
 // Sets the editor's text as the program's own change, not the user's.
 class ProgramTextUpdate {
@@ -48,10 +47,6 @@ int CKestrovaDoc::RefreshInterval() { return refreshInterval; }
 
 void CKestrovaDoc::SetRefreshInterval(int milliseconds) {
     refreshInterval = milliseconds > 0 ? milliseconds : kDefaultRefreshInterval;
-}
-
-void CKestrovaDoc::SetSiteRootProvider(std::function<QString()> provider) {
-    siteRootProvider = std::move(provider);
 }
 
 QTimer* CKestrovaDoc::RefreshTimer() {
@@ -180,8 +175,8 @@ void CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) 
 }
 
 QString CKestrovaDoc::ProposedSaveName() const {
-    const QString extension = theApp() ? theApp()->GetDefaultExtension() : QString();
-    return DefaultPageName(title_, extension, siteRootProvider ? siteRootProvider() : QString());
+    if (!theApp()) return DefaultPageName(title_, QString(), QString());
+    return DefaultPageName(title_, theApp()->GetDefaultExtension(), theApp()->GetCurrentSiteRoot());
 }
 
 bool CKestrovaDoc::DoSave(const QString& path, bool replace) {

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 #include "document/page_encoding.h"
 
@@ -57,9 +56,6 @@ public:
     static int RefreshInterval();
     // Tests shorten it; 0 or less restores the default.
     static void SetRefreshInterval(int milliseconds);
-    // Where untitled pages are proposed to be saved: the current site's root
-    // folder, filled in by the sites subsystem (empty until then).
-    static void SetSiteRootProvider(std::function<QString()> provider);
 
     QString ProvisionalPath;
     QByteArray FileText;

@@ -33,6 +33,13 @@ public:
     // Timer 1: the deferred refresh after edits. It stops itself when it fires.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
+    // Bars, panes and the window placement, kept in the hive between runs.
+    void saveLayout() const;
+    // False when nothing was saved yet (the first run's layout stays).
+    bool restoreLayout();
+    // Shows the window as it was last time, or maximized on a first run.
+    void showWithLayout();
+
 signals:
     // Timer 1 fired.
     void refreshDue();
@@ -46,6 +53,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
+    void updateBarChecks();
     QAction* makeAction(int command, const QString& text);
 
     QMap<int, QAction*> actions_;
