@@ -101,7 +101,6 @@ QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
 }
 
 QString CharsetNameOf(int codePage) {
-    for (const EncodingEntry& entry : Charsets::encodingList())
-        if (static_cast<int>(entry.codePage) == codePage) return entry.charset;
-    return QStringLiteral("utf-8");
+    const QString name = Charsets::charsetOf(codePage);
+    return name.isEmpty() ? QStringLiteral("utf-8") : name;
 }

@@ -33,13 +33,8 @@ QByteArray PageSkeleton(int documentType) {
 
 void InsertCharsetMeta(QByteArray& text, int codePage, int documentType,
                        const QString& defaultCharset, const QByteArray& lineBreak) {
-    QString charset = defaultCharset;
-    for (const EncodingEntry& entry : Charsets::encodingList()) {
-        if (static_cast<int>(entry.codePage) == codePage) {
-            charset = entry.charset;
-            break;
-        }
-    }
+    QString charset = Charsets::charsetOf(codePage);
+    if (charset.isEmpty()) charset = defaultCharset;
     const QByteArray element = QString::fromLatin1(kCharsetMeta).arg(charset).toUtf8() +
                                (documentType == 2 ? "/>" : ">");
     qsizetype head = text.indexOf("head");

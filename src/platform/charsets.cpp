@@ -164,6 +164,12 @@ const QVector<EncodingEntry>& encodingList() {
     return list;
 }
 
+QString charsetOf(int codePage) {
+    for (const EncodingEntry& entry : encodingList())
+        if (static_cast<int>(entry.codePage) == codePage) return entry.charset;
+    return {};
+}
+
 QString icuName(uint32_t codePage) {
     const CodePageRow* row = rowOf(codePage);
     return row ? QString::fromLatin1(row->icu) : QString();

@@ -1,5 +1,6 @@
 #include "document/page_encoding.h"
 
+#include "document/line_breaks.h"
 #include "document/page_fixture.h"
 #include "platform/charsets.h"
 
@@ -135,6 +136,22 @@ TEST_F(PageEncoding, InvalidUtf8BytesSurviveUntouched) {
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(doc->GetPathName()), page);
     EXPECT_TRUE(prompts_.messages().isEmpty());
+}
+
+// Large pages with odd bytes go through unharmed.
+TEST_F(PageEncoding, FiftyMegabytePageLoadsAndSaves) {
+    QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\r\n";
+    static const char kLine[] = "<p>\x80 caf\xE9 \0 mixed\rbreaks\n";
+    const QByteArray line(kLine, sizeof(kLine) - 1);
+    while (page.size() < 50 * 1024 * 1024) page += line;
+    settings().returnCaretType.setValue(2);
+    CKestrovaDoc* doc = openPage(page);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->CodePage, 1252);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    QByteArray expected = page;
+    NormaliseLineBreaks(expected, "\n");
+    EXPECT_TRUE(readFile(doc->GetPathName()) == expected);
 }
 
 }  // namespace
