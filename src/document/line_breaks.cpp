@@ -1,9 +1,33 @@
 #include "document/line_breaks.h"
 
+namespace {
+
+// A one-character break never makes the text longer: rewrite it where it is.
+void normaliseInPlace(QByteArray& text, char lineBreak) {
+    char* out = text.data();
+    const char* p = out;
+    const char* end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '\r') {
+            if (p < end && *p == '\n') ++p;
+            *out++ = lineBreak;
+        } else {
+            *out++ = c == '\n' ? lineBreak : c;
+        }
+    }
+    text.truncate(out - text.data());
+}
+
+}  // namespace
+
 void NormaliseLineBreaks(QByteArray& text, const QByteArray& lineBreak) {
     if (text.isEmpty() || lineBreak.isEmpty()) return;
-    const bool unixBreaks = lineBreak == "\n";
-    if (unixBreaks && !text.contains('\r')) return;
+    if (lineBreak == "\n" && !text.contains('\r')) return;
+    if (lineBreak.size() == 1) {
+        normaliseInPlace(text, lineBreak[0]);
+        return;
+    }
     QByteArray result;
     result.reserve(text.size() + text.size() / 16);
     const char* p = text.constData();
