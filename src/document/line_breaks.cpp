@@ -1,5 +1,7 @@
 #include "document/line_breaks.h"
 
+#include <algorithm>
+
 namespace {
 
 // A one-character break never makes the text longer: rewrite it where it is.

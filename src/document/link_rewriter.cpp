@@ -2,6 +2,7 @@
 
 #include <QByteArrayList>
 #include <QUrl>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -41,7 +42,8 @@ QByteArray tidyPath(const QByteArray& path) {
         }
         kept.append(segment);
     }
-    return kept.join('/');
+    const QByteArray tidy = kept.join('/');
+    return tidy.isEmpty() ? QByteArray("./") : tidy;
 }
 
 // A found link value: where it stands in the text and how long it is.
@@ -177,6 +179,7 @@ QByteArray RewriteLink(const QByteArray& prefix, const QByteArray& link) {
         const qsizetype at = link.indexOf(stop);
         if (at >= 0 && at < pathEnd) pathEnd = at;
     }
+    if (pathEnd == 0) return link;
     return tidyPath(prefix + link.left(pathEnd)) + link.mid(pathEnd);
 }
 

@@ -65,6 +65,8 @@ TEST(RewriteLinks, RewritesQuotedAttributeAndUrlValues) {
         // The link's first folder may share its name with the prefix's.
         {"same folder name", "img/", "<img src=\"img/x.gif\">", "<img src=\"img/img/x.gif\">"},
         {"sibling folder", "../b/", "<img src=\"../b/x.gif\">", "<img src=\"../b/x.gif\">"},
+        {"folder link back to the new folder", "a/", "<a href=\"../\">", "<a href=\"./\">"},
+        {"query only", "a/", "<a href=\"?page=2\">", "<a href=\"?page=2\">"},
         {"query keeps its text", "a/", "<a href=\"p.php?u=../x#f\">", "<a href=\"a/p.php?u=../x#f\">"},
     };
     for (const Case& c : cases) {
