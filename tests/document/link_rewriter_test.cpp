@@ -98,3 +98,26 @@ TEST(InsertBaseElement, PointsThePreviewAtThePageFolder) {
         EXPECT_EQ(text, QByteArray(c.expected)) << c.name;
     }
 }
+
+// Markup cut at random places, with unclosed quotes and parentheses, must not
+// throw the passes off: no read outside the text (run under the sanitizers by
+// `make test-asan`), no change without a prefix, and text shrinks only where a
+// climbing step cancels out.
+TEST(RewriteLinks, SurvivesRandomMarkup) {
+    const QByteArray pieces[] = {"src", "href", "HREF", "url", "background", "=", "\"", "'",
+                                 "(", ")", ":", " ", "\r\n", "../", "a/", "#", "x.gif", "http"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int count = static_cast<int>(next() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        QByteArray rewritten = text;
+        RewriteLinks(rewritten, "../b/");
+        QByteArray unchanged = text;
+        RewriteLinks(unchanged, "");
+        ASSERT_EQ(unchanged, text);
+        ASSERT_GE(rewritten.size(), text.size() - 3 * text.count("../")) << text.constData();
+        InsertBaseElement(rewritten, "/s/p.html");
+    }
+}
