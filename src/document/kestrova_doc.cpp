@@ -50,7 +50,7 @@ void CKestrovaDoc::SetRefreshInterval(int milliseconds) {
 }
 
 QTimer* CKestrovaDoc::RefreshTimer() {
-    auto* frame = theApp() ? qobject_cast<CMainFrame*>(theApp()->mainWindow()) : nullptr;
+    CMainFrame* frame = theApp() ? theApp()->mainWindow() : nullptr;
     return frame ? frame->refreshTimer() : nullptr;
 }
 
@@ -92,11 +92,7 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     NotifyPageChange(0);
     if (!view_) return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (file.error() != QFileDevice::NoError) {
         ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
         return false;
