@@ -55,7 +55,10 @@ int CharsetFromDeclaration(const QByteArray& text) {
         const char c = text[end];
         if (c == '"' || c == ';' || c == ' ' || c == closingQuote) {
             if (end == start) return -1;
-            return charsetToCodePage(QString::fromLatin1(text.mid(start, end - start)));
+            const int codePage = charsetToCodePage(QString::fromLatin1(text.mid(start, end - start)));
+            // Text where the declaration can be read is not UTF-16: such a
+            // declaration is a mislabelled UTF-8 page, as browsers take it.
+            return codePage == 1200 || codePage == 1201 ? 65001 : codePage;
         }
     }
     return -1;

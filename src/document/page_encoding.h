@@ -10,7 +10,8 @@
 enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
 
 // The code page named by the first "charset=" of the text, or -1. A quote right
-// after the "=" (as in <meta charset="utf-8">) is skipped.
+// after the "=" (as in <meta charset="utf-8">) is skipped; "utf-16" reads as
+// UTF-8.
 int CharsetFromDeclaration(const QByteArray& text);
 
 // The code page the detector finds most likely, or -1.

@@ -31,6 +31,7 @@ TEST_F(PageEncoding, DeclarationNamesTheCodePage) {
         {"<meta charset=\"utf-8\">", 65001},
         {"<meta charset='shift_jis'>", 932},
         {"content=\"text/html; charset=windows-1251; x\"", 1251},
+        {"<meta charset=\"utf-16\">", 65001},
         {"<meta charset=utf-8>\n<title>x</title>", -1},
         {"<meta charset=\"\">", -1},
         {"<script>var charset = 'x';</script><meta charset=\"utf-8\">", -1},
