@@ -12,6 +12,7 @@
 
 class QMainWindow;
 class CKestrovaDoc;
+class CExtensionInstaller;
 
 // The application object: owns the settings, the encoding list and the other
 // long-lived state of the studio. Exactly one exists while the studio runs;
@@ -31,6 +32,8 @@ public:
 
     CZDKSettings& settings() { return settings_; }
     const CZDKSettings& settings() const { return settings_; }
+    // The installer, with the list of installed extensions.
+    CExtensionInstaller& extensionInstaller() { return *extensionInstaller_; }
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
@@ -62,6 +65,7 @@ private:
     bool CreateMainWindow();
 
     CZDKSettings settings_;
+    std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;

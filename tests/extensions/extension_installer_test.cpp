@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <map>
 
+#include "app/kestrova_app.h"
 #include "app/settings_store.h"
 #include "extensions/extension_installer.h"
 #include "extensions/manifest_paths.h"
@@ -63,6 +64,7 @@ public:
 
 class Installer : public ::testing::Test {
 protected:
+    void TearDown() override { Environment::overrideProgramFolder({}); }
     // Packs `manifest` (stored as `manifestFile`) and `files` with the package tool.
     QString pack(const QString& manifestFile, const QByteArray& manifest, const Files& files,
                  const QString& outFolder = {}) {
@@ -280,7 +282,23 @@ TEST_F(Installer, ShippedPackagesInstallInNameOrderAndStopAtAFailure) {
     EXPECT_EQ(InstallShippedPackages(installer_), 0);
     EXPECT_EQ(prompts_.messages(), QStringList{"Incorrect format of file?"});
     EXPECT_EQ(installed().size(), 1);
-    Environment::overrideProgramFolder({});
+}
+
+TEST_F(Installer, StartUpInstallsShippedPackagesOncePerVersion) {
+    const QString program = home_.file("program/");
+    Environment::overrideProgramFolder(program);
+    pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$x/A"}}), {{"a.so", "A"}}, program + "MXP");
+    const auto startUp = [] {
+        CKestrovaApp app;
+        EXPECT_TRUE(app.InitInstance());
+        return app.extensionInstaller().extensions().size();
+    };
+    EXPECT_EQ(startUp(), 1);
+    EXPECT_EQ(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"),
+              CKestrovaApp::ProductVersion().toUtf8());
+    // The same version does not install again: a removed extension stays removed.
+    QFile::remove(data("PluginInfo/Alpha.mxi"));
+    EXPECT_EQ(startUp(), 0);
 }
 
 TEST_F(Installer, BrowseAndInstallAsksForAPackage) {
