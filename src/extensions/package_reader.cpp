@@ -10,9 +10,10 @@
 
 namespace {
 
-// Buffers are sized by the chunk header but never beyond this, so a forged
+// Buffers are sized by the chunk header but never beyond these, so a forged
 // header cannot ask for gigabytes; the bytes written are the same.
-constexpr quint32 kMaxBuffer = 1u << 20;
+constexpr quint32 kMaxInputBuffer = 1u << 16;
+constexpr quint32 kMaxOutputBuffer = 1u << 18;
 
 bool readExact(QIODevice& device, char* data, qint64 size) {
     return device.read(data, size) == size;
@@ -59,10 +60,10 @@ int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quin
     InflateStream stream;
     if (!stream.ok()) return Z_MEM_ERROR;
     z_stream& z = *stream;
-    const quint32 inCapacity = std::min(std::max(storedSize, 1u), kMaxBuffer);
-    const quint32 outCapacity = std::min(outputSize, kMaxBuffer);
-    const auto input = std::make_unique<unsigned char[]>(inCapacity);
-    const auto out = std::make_unique<unsigned char[]>(outCapacity);
+    const quint32 inCapacity = std::min(std::max(storedSize, 1u), kMaxInputBuffer);
+    const quint32 outCapacity = std::min(outputSize, kMaxOutputBuffer);
+    const auto input = std::make_unique_for_overwrite<unsigned char[]>(inCapacity);
+    const auto out = std::make_unique_for_overwrite<unsigned char[]>(outCapacity);
     quint64 left = storedSize;
     int result = Z_OK;
     while (result != Z_STREAM_END && left > 0) {

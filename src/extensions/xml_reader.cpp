@@ -155,7 +155,7 @@ QByteArray CXmlReader::AttributeOfTag(int offset, int length, const QByteArray& 
         } else {
             const int start = i;
             const char* stops = afterEquals ? " \t\r\n>" : "= \t\r\n>/?";
-            while (i < end && !std::strchr(stops, text[i])) ++i;
+            while (i < end && !XmlChars::isOneOf(text[i], stops)) ++i;
             if (afterEquals) {
                 if (wanted) return XmlChars::decodeEntities(text + start, i - start);
                 afterEquals = false;

@@ -181,6 +181,6 @@ XmlToken scanXmlToken(const char* text, int length, int pos) {
 
 int navigationNameLength(const char* tag, int tagLength) {
     int i = 1;
-    while (i < tagLength && !isBlank(tag[i]) && !std::strchr("<>=\\/?!", tag[i])) ++i;
+    while (i < tagLength && !isBlank(tag[i]) && !XmlChars::isOneOf(tag[i], "<>=\\/?!")) ++i;
     return i - 1;
 }

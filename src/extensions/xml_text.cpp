@@ -61,6 +61,8 @@ int decodeReference(const char* text, int length, int i, QByteArray& out) {
 
 }  // namespace
 
+bool isOneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
 bool nameMatches(const char* name, int nameLength, const QByteArray& wanted, bool ignoreCase) {
     if (wanted.isEmpty()) return true;
     if (nameLength <= 0 || nameLength > wanted.size()) return false;

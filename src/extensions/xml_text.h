@@ -8,6 +8,8 @@
 namespace XmlChars {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// True when `c` is one of the characters of `set` (never for a zero byte).
+bool isOneOf(char c, const char* set);
 
 // True when `name` (a tag or attribute name from the document) matches the
 // caller's `wanted`: `name` equals the start of `wanted`, and `wanted` ends

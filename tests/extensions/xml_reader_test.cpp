@@ -115,6 +115,11 @@ TEST(XmlReader, AttributeValuesAreDecoded) {
     EXPECT_EQ(reader.GetAttribute("v"), "a & b A B &foo;");
     EXPECT_EQ(reader.GetAttribute("w"), "x\"y");
     EXPECT_EQ(reader.GetAttribute("u"), "plain/");
+
+    // A zero byte inside a tag is an ordinary character.
+    CXmlReader zero(QByteArray("<a b\0c='1' d='2'/>", 19));
+    ASSERT_TRUE(zero.FindSibling());
+    EXPECT_EQ(zero.GetAttribute("d"), "2");
 }
 
 TEST(XmlReader, EntityReferences) {
