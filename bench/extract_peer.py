@@ -21,10 +21,11 @@ def extract(package, folder):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as out:
                 while True:
-                    _, stored = struct.unpack('<II', f.read(8))
+                    output_size, stored = struct.unpack('<II', f.read(8))
                     if stored == 0:
                         break
-                    out.write(zlib.decompress(f.read(stored)))
+                    # The chunk header sizes the output buffer, as for the studio's reader.
+                    out.write(zlib.decompress(f.read(stored), bufsize=max(output_size, 1)))
 
 
 def best_of_three(run, folder):

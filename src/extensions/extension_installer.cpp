@@ -100,7 +100,7 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, ProgressDlg& p
     ok = ok && copyKept(kept, package.folder + package.manifestName, storedManifest,
                         "CreateFullDirectory1 error", "CopyFile1 error");
     if (!ok) kept.rollback();
-    PruneEmptyFolders(CExtensionList::dataFolder());
+    if (!ok || replaced >= 0) PruneEmptyFolders(CExtensionList::dataFolder());
     return ok ? 1 : 0;
 }
 

@@ -14,6 +14,8 @@ bool FileTransaction::open() {
 bool FileTransaction::setAside(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
+    // Only files are ever replaced: a folder in the way stays where it is.
+    if (info.isDir() && !info.isSymLink()) return false;
     // A file this installation wrote itself is simply replaced.
     if (created_.contains(path)) return QFile::remove(path);
     const QString kept = backup_->filePath(QString::number(kept_.size()));

@@ -14,7 +14,8 @@ class FileTransaction {
 public:
     // False when there is nowhere to keep files.
     bool open();
-    // Moves an existing file aside; true when it is gone from `path` (or never was).
+    // Moves an existing file aside; true when it is gone from `path` (or never
+    // was), false when it cannot be moved or is a folder.
     bool setAside(const QString& path);
     // A file the installation has created, removed again by rollback().
     void created(const QString& path);
