@@ -28,9 +28,11 @@ CKestrovaApp::~CKestrovaApp() {
     if (runningApp == this) runningApp = nullptr;
 }
 
-QString CKestrovaApp::ProductVersion() {
-    return QString::fromUtf8(QUORVANE_VERSION).replace(',', '.').remove(' ');
+QString CKestrovaApp::NormaliseVersion(QString raw) {
+    return raw.replace(',', '.').remove(' ');
 }
+
+QString CKestrovaApp::ProductVersion() { return NormaliseVersion(QString::fromUtf8(QUORVANE_VERSION)); }
 
 void CKestrovaApp::BuildEncodingList() {
     charsetNames_.clear();
@@ -60,13 +62,13 @@ int CKestrovaApp::CharsetToCodePage(const QString& name) const {
 // be written, is reported once; the studio goes on with what it has in memory.
 void CKestrovaApp::ReportHiveProblem() {
     const QString problem = RegistryHive::instance().takeLoadProblem();
-    if (!problem.isEmpty()) showMessage(problem, {}, Prompts::Icon::Warning);
+    if (!problem.isEmpty())
+        Prompts::current().message(mainWindow_, problem, {}, Prompts::Icon::Warning);
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
-    ReportHiveProblem();
 
     const QString installedFor =
         QString::fromUtf8(RegistryHive::instance()
@@ -86,7 +88,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 
     if (!CreateMainWindow()) return false;
     Q_UNUSED(commandLineFile);
-    mainWindow_->show();
+    mainWindow_->showWithLayout();
+    // Reported once the main window is up, so the message has an owner to sit on.
+    QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
 }
 
@@ -112,10 +116,11 @@ int CKestrovaApp::ExitInstance() {
 }
 
 bool CKestrovaApp::SaveSettings() {
+    RegistryBatch batch(RegistryHive::instance());
     bool ok = settings_.WritePreferenceValues();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     ok &= browserList.Write(kSettingsSection);
-    return ok;
+    return batch.commit() && ok;
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) {

@@ -10,7 +10,7 @@
 
 #include "app/settings_store.h"
 
-class QMainWindow;
+class CMainFrame;
 class CKestrovaDoc;
 class CExtensionInstaller;
 
@@ -37,7 +37,7 @@ public:
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    QMainWindow* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const { return mainWindow_; }
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -53,6 +53,8 @@ public:
 
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
+    // "1, 0, 3, 0" -> "1.0.3.0".
+    static QString NormaliseVersion(QString raw);
 
     // Marks text changed by the program rather than by the user.
     bool TextUpdateInProgress = false;
@@ -69,7 +71,7 @@ private:
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
-    QMainWindow* mainWindow_ = nullptr;
+    CMainFrame* mainWindow_ = nullptr;
 };
 
 // The application object of the running studio (null before it exists).

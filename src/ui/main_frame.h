@@ -30,6 +30,13 @@ public:
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
 
+    // Bars, panes and the window placement, kept in the hive between runs.
+    void saveLayout() const;
+    // False when nothing was saved yet (the first run's layout stays).
+    bool restoreLayout();
+    // Shows the window as it was last time, or maximized on a first run.
+    void showWithLayout();
+
 signals:
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
@@ -41,6 +48,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
+    void updateBarChecks();
     QAction* makeAction(int command, const QString& text);
 
     QMap<int, QAction*> actions_;

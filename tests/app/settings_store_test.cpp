@@ -1,6 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "app/kestrova_app.h"
 #include "app/settings_store.h"
+#include "platform/registry_hive.h"
+#include "support/temp_home.h"
+
+namespace {
+
+// The entry names of the values read or written under "Settings", in order.
+class AccessLog {
+public:
+    explicit AccessLog(RegistryHive::Access kind) {
+        RegistryHive::instance().setObserver(
+            [this, kind](RegistryHive::Access access, const QString& key, const QString& name) {
+                if (access == kind && key == sectionPath(kSettingsSection)) names << name;
+            });
+    }
+    ~AccessLog() { RegistryHive::instance().setObserver({}); }
+    QStringList names;
+};
+
+const QString kSettings = sectionPath(kSettingsSection);
+
+}  // namespace
 
 TEST(Settings, LineBreakForEachStoredValue) {
     CZDKSettings settings;
@@ -9,4 +31,100 @@ TEST(Settings, LineBreakForEachStoredValue) {
         settings.returnCaretType.setValue(stored);
         EXPECT_EQ(settings.GetLineBreak(), expected) << stored;
     }
+}
+
+TEST(Settings, StartUpReadsEveryEntryInItsOrder) {
+    TempHome home;
+    CZDKSettings settings;
+    AccessLog reads(RegistryHive::Access::Read);
+    settings.ReadAll();
+    EXPECT_EQ(reads.names,
+              QStringList({"Editing item", "Show Last Open Documents", "Automatic Wrapping",
+                           "Site Name", "Show design view", "Nominator", "Denominator",
+                           "Child maximized", "Active child left", "Active child top",
+                           "Active child right", "Active child bottom", "Return caret type",
+                           "Encode type", "Detect type", "Default Document Type",
+                           "Default document extension", "Selected Button Browser"}));
+}
+
+TEST(Settings, ExitWriteAndSaveSettingsWriteInTheirOrder) {
+    TempHome home;
+    CKestrovaApp app;
+    {
+        AccessLog writes(RegistryHive::Access::Write);
+        app.settings().WriteExitValues();
+        EXPECT_EQ(writes.names,
+                  QStringList({"Show design view", "Nominator", "Denominator", "Child maximized",
+                               "Active child left", "Active child top", "Active child right",
+                               "Active child bottom", "Selected Button Browser"}));
+    }
+    AccessLog writes(RegistryHive::Access::Write);
+    EXPECT_TRUE(app.SaveSettings());
+    EXPECT_EQ(writes.names,
+              QStringList({"Editing item", "Show Last Open Documents", "Automatic Wrapping",
+                           "Return caret type", "Encode type", "Detect type",
+                           "Default Document Type", "Default document extension",
+                           "Browser list"}));
+}
+
+TEST(Settings, MissingOrWrongTypedValuesReadAsTheInMemoryValue) {
+    TempHome home;
+    RegistryHive& hive = RegistryHive::instance();
+    hive.writeString(kSettings, "Nominator", "7");   // wrong type
+    hive.writeDword(kSettings, "Encode type", 5);    // wrong type
+    hive.writeDword(kSettings, "Denominator", 9);
+    hive.writeString(kSettings, "Default document extension", ".htm");
+    CZDKSettings settings;
+    settings.nominator.setValue(3);
+    settings.ReadAll();
+    EXPECT_EQ(settings.nominator.value(), 3);
+    EXPECT_EQ(settings.encodeType.value(), "iso-8859-1");
+    EXPECT_EQ(settings.denominator.value(), 9);
+    EXPECT_EQ(settings.defaultDocumentExtension.value(), ".htm");
+    EXPECT_EQ(settings.showLastOpenDocuments.value(), 1);
+    EXPECT_EQ(settings.activeChildRight.value(), 400);
+}
+
+TEST(Settings, BinaryValueWithNoBytesReadsEmpty) {
+    TempHome home;
+    CZDKSettingValueBinary value("Browser list");
+    ASSERT_TRUE(value.SetBytes("abc", 3));
+    ASSERT_TRUE(value.Write(kSettingsSection));
+    CZDKSettingValueBinary empty("Browser list");
+    EXPECT_TRUE(empty.Write(kSettingsSection));
+    value.Read(kSettingsSection);
+    const char* bytes = "x";
+    uint32_t count = 1;
+    EXPECT_TRUE(value.GetBytes(&bytes, &count));
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(value.GetBytes(nullptr, &count));
+}
+
+TEST(Settings, SiteNameIsOnDiskAtOnce) {
+    TempHome home;
+    CKestrovaApp app;
+    EXPECT_TRUE(app.SetSiteName("Shop"));
+    RegistryHive fresh(RegistryHive::instance().filePath());
+    EXPECT_EQ(fresh.readString(kSettings, "Site Name"), "Shop");
+    EXPECT_FALSE(fresh.readDword(kSettings, "Nominator")) << "layout values wait for the exit";
+}
+
+TEST(SectionKey, DeleteSubkeyLeavesTheSectionAsItFoundIt) {
+    TempHome home;
+    RegistryHive::instance().createKey(sectionPath(kSitesSection) + "\\One");
+    RegistryHive::instance().createKey(sectionPath(kSitesSection) + "\\Two");
+    CZDKSectionKey closed(kSitesSection);
+    EXPECT_TRUE(closed.DeleteSubkey("One"));
+    EXPECT_FALSE(closed.IsOpen());
+    EXPECT_FALSE(closed.DeleteSubkey("One"));
+
+    CZDKSectionKey open(kSitesSection);
+    ASSERT_TRUE(open.OpenSection());
+    EXPECT_EQ(open.GetSubkeyCount(), 1u);
+    EXPECT_EQ(open.GetLongestSubkeyLength(), 3u);
+    EXPECT_TRUE(open.DeleteSubkey("two"));
+    EXPECT_TRUE(open.IsOpen());
+    open.CloseSection();
+    EXPECT_EQ(open.GetSubkeyCount(), 0u);
 }

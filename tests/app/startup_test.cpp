@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "app/settings_store.h"
+#include "platform/environment.h"
+#include "platform/registry_hive.h"
+#include "support/temp_home.h"
+
+namespace {
+
+// Runs the studio in the test's home until it has shown its window and quit.
+int runStudio(const TempHome& home) {
+    QProcess studio;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    studio.setProcessEnvironment(environment);
+    studio.start(QStringLiteral(QUORVANE_BIN_DIR "/quorvane"),
+                 {"--screenshot", home.file("shot.png")});
+    if (!studio.waitForFinished(60000)) return -1;
+    return studio.exitCode();
+}
+
+}  // namespace
+
+TEST(Startup, ACleanRunInAnEmptyHomeStoresTheExitValues) {
+    TempHome home;
+    ASSERT_EQ(runStudio(home), 0);
+    EXPECT_TRUE(QFileInfo::exists(home.file("shot.png")));
+    RegistryHive hive(Environment::registryFilePath());
+    const QString settings = sectionPath(kSettingsSection);
+    const std::pair<const char*, uint32_t> exitValues[] = {
+        {"Show design view", 1}, {"Nominator", 1},        {"Denominator", 2},
+        {"Child maximized", 1},  {"Active child left", 0}, {"Active child top", 0},
+        {"Active child right", 400}, {"Active child bottom", 400}};
+    for (const auto& [name, value] : exitValues) EXPECT_EQ(hive.readDword(settings, name), value) << name;
+    EXPECT_EQ(hive.readString(settings, "Selected Button Browser"), QByteArray(""));
+    EXPECT_FALSE(hive.readDword(settings, "Editing item")) << "preferences are written only on OK";
+}
+
+TEST(Startup, ABrokenSettingsFileIsKeptAsideAndTheStudioStarts) {
+    TempHome home;
+    QDir().mkpath(Environment::settingsFolder());
+    QFile file(Environment::registryFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a registry file\n");
+    file.close();
+    ASSERT_EQ(runStudio(home), 0);
+    EXPECT_EQ(QDir(Environment::settingsFolder()).entryList({"registry.reg.broken-*"}).size(), 1);
+    RegistryHive hive(Environment::registryFilePath());
+    EXPECT_EQ(hive.readDword(sectionPath(kSettingsSection), "Denominator"), 2u);
+}
