@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <QMainWindow>
-
 #include "app/kestrova_app.h"
 #include "app/settings_store.h"
 #include "extensions/manifest_paths.h"
@@ -14,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "ui/main_frame.h"
 
 namespace {
 
