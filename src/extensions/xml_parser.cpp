@@ -109,7 +109,7 @@ private:
                    " does not match start tag '" + openName(innermost) + "' at offset " +
                    QByteArray::number(index_[innermost.element].start));
         }
-        while (int(stack_.size()) - 1 > match) endByImplication();
+        endByImplication(size_t(match) + 1);
         XmlElementEntry& entry = index_[stack_.back().element];
         entry.length = token.offset + token.length - entry.start;
         entry.setTagLengths(entry.startTagLength(), uint32_t(token.length));
@@ -120,31 +120,48 @@ private:
         if (!stack_.empty())
             record("Element '" + openName(stack_.back()) + "' at offset " +
                    QByteArray::number(index_[stack_.back().element].start) + " not ended");
-        while (!stack_.empty()) endByImplication();
+        endByImplication(0);
     }
 
-    // The innermost open element ends at its start tag; its children become
-    // its following siblings. It is its parent's last child while it is open.
-    void endByImplication() {
-        const uint32_t number = stack_.back().element;
-        stack_.pop_back();
-        XmlElementEntry& entry = index_[number];
-        entry.length = int32_t(entry.startTagLength());
-        entry.setTagLengths(entry.startTagLength(), 0);
-        entry.mark(XmlElementEntry::kEndedByImplication);
-        const uint32_t parent = entry.parent;
-        if (const uint32_t first = entry.firstChild) {
-            const uint32_t last = index_[first].prevSibling;
-            for (uint32_t c = first; c != 0; c = index_[c].nextSibling) index_[c].parent = parent;
-            index_[first].unmark(XmlElementEntry::kFirstChild);
-            index_[first].prevSibling = number;
-            entry.nextSibling = first;
-            entry.firstChild = 0;
-            index_[index_[parent].firstChild].prevSibling = last;
+    // The open elements from stack position `depth` up end at their start tags;
+    // the children of each become its following siblings, so the whole run
+    // joins the element below them (each was its parent's last child). Every
+    // node is moved once: the element below is closed right after, or is the
+    // document itself.
+    void endByImplication(size_t depth) {
+        if (stack_.size() <= depth) return;
+        const uint32_t parent = depth == 0 ? 0 : stack_[depth - 1].element;
+        uint32_t last = 0;
+        bool errorInside = false;
+        for (size_t j = stack_.size(); j-- > depth;) {
+            XmlElementEntry& entry = index_[stack_[j].element];
+            if (errorInside) entry.mark(XmlElementEntry::kErrorInside);
+            errorInside = entry.has(XmlElementEntry::kErrorInside);
         }
-        if (entry.has(XmlElementEntry::kErrorInside))
-            index_[parent].mark(XmlElementEntry::kErrorInside);
+        for (size_t j = depth; j < stack_.size(); ++j) {
+            const uint32_t number = stack_[j].element;
+            const uint32_t inner = j + 1 < stack_.size() ? stack_[j + 1].element : 0;
+            XmlElementEntry& entry = index_[number];
+            entry.length = int32_t(entry.startTagLength());
+            entry.setTagLengths(entry.startTagLength(), 0);
+            entry.mark(XmlElementEntry::kEndedByImplication);
+            entry.parent = parent;
+            last = number;
+            if (const uint32_t first = entry.firstChild) {
+                index_[first].unmark(XmlElementEntry::kFirstChild);
+                index_[first].prevSibling = number;
+                entry.nextSibling = first;
+                entry.firstChild = 0;
+                for (uint32_t c = first; c != 0 && c != inner; c = index_[c].nextSibling) {
+                    index_[c].parent = parent;
+                    last = c;
+                }
+            }
+        }
+        index_[index_[parent].firstChild].prevSibling = last;
+        if (errorInside) index_[parent].mark(XmlElementEntry::kErrorInside);
         index_[0].mark(XmlElementEntry::kNotWellFormed);
+        stack_.resize(depth);
     }
 
     XmlElementIndex& index_;

@@ -69,9 +69,18 @@ TEST(XmlReader, RepairsMissingEndTags) {
     EXPECT_EQ(reader.element(reader.currentChild()).parent, reader.currentElement());
     EXPECT_TRUE(reader.element(0).has(XmlElementEntry::kNotWellFormed));
 
-    CXmlReader second("<a/><b/>");
-    EXPECT_TRUE(second.FindSibling("a"));
-    EXPECT_TRUE(second.FindSibling("b"));
+    // Unclosed elements at the end join the document level in text order.
+    CXmlReader unclosed("<a><b>x<c/><d><e/>");
+    QList<QByteArray> order;
+    while (unclosed.FindSibling()) {
+        EXPECT_EQ(unclosed.parentElement(), 0u);
+        order << QByteArray(1, "?abcde"[unclosed.currentElement()]);
+    }
+    EXPECT_EQ(order, (QList<QByteArray>{"a", "b", "c", "d", "e"}));
+
+    // Deep nesting left open is repaired in one pass.
+    CXmlReader deep(QByteArray("<a>").repeated(200000));
+    EXPECT_EQ(deep.GetStatusText(), "Root element has sibling");
 }
 
 const char kManifest[] =
