@@ -9,6 +9,8 @@
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "sites/manage_sites_dlg.h"
+#include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -87,6 +89,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     browserList.Read(kSettingsSection);
 
     if (!CreateMainWindow()) return false;
+    sites_.LoadSites();
     Q_UNUSED(commandLineFile);
     mainWindow_->showWithLayout();
     // Reported once the main window is up, so the message has an owner to sit on.
@@ -101,6 +104,9 @@ bool CKestrovaApp::CreateMainWindow() {
         CAboutDlg about(frame);
         about.exec();
     });
+    frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
+    frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
+    frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     return true;
@@ -123,7 +129,14 @@ bool CKestrovaApp::SaveSettings() {
     return batch.commit() && ok;
 }
 
-bool CKestrovaApp::SetSiteName(const QString& name) {
-    settings_.siteName.setValue(name);
-    return settings_.siteName.Write(kSettingsSection);
+bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
+
+bool CKestrovaApp::NewSite(QString* outName) {
+    return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
+}
+
+void CKestrovaApp::OnManageSites() {
+    if (BeforeManageSitesCommand) BeforeManageSitesCommand();
+    ShowManageSites(mainWindow_);
+    if (AfterManageSitesCommand) AfterManageSitesCommand();
 }

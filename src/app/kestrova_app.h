@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/settings_store.h"
+#include "sites/sites.h"
 
 class CMainFrame;
 class CKestrovaDoc;
@@ -51,6 +53,19 @@ public:
     bool SaveSettings();
     bool SetSiteName(const QString& name);
 
+    CZDKSites& sites() { return sites_; }
+    QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
+    QString GetCurrentSiteRoot() const { return sites_.GetCurrentSiteRoot(); }
+    // Runs the new-site flow over the main window; the new site becomes current.
+    bool NewSite(QString* outName = nullptr);
+    bool DuplicateSite(const QString& name, QString* outName = nullptr) {
+        return sites_.DuplicateSite(name, outName);
+    }
+    // Run just before and just after the "Manage Sites..." command shows its
+    // dialog (the plug-in host tells a resident plug-in through them).
+    std::function<void()> BeforeManageSitesCommand;
+    std::function<void()> AfterManageSitesCommand;
+
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
     // "1, 0, 3, 0" -> "1.0.3.0".
@@ -65,9 +80,11 @@ private:
     void BuildEncodingList();
     void ReportHiveProblem();
     bool CreateMainWindow();
+    void OnManageSites();
 
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
+    CZDKSites sites_{settings_.siteName};
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
