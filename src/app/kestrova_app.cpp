@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
+#include "extensions/extension_installer.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
@@ -26,7 +27,9 @@ const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
 
 CKestrovaApp* theApp() { return runningApp; }
 
-CKestrovaApp::CKestrovaApp() { runningApp = this; }
+CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionInstaller>()) {
+    runningApp = this;
+}
 
 CKestrovaApp::~CKestrovaApp() {
     delete docTemplate_;
@@ -80,7 +83,13 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
         QString::fromUtf8(RegistryHive::instance()
                               .readString(sectionPath({}), kInitPluginsInstalled)
                               .value_or(QByteArray()));
-    Q_UNUSED(installedFor);  // the shipped packages are installed by the extensions subsystem
+    const QString version = ProductVersion();
+    if (installedFor.compare(version, Qt::CaseInsensitive) != 0 &&
+        InstallShippedPackages(*extensionInstaller_) != 0) {
+        RegistryHive::instance().writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
+        // The catalogue imports the shipped plug-in order here.
+    }
+    extensionInstaller_->extensions().LoadInstalled(false);
 
     settings_.ReadAll();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
