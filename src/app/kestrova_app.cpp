@@ -15,6 +15,7 @@
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "views/child_frame.h"
 #include "views/design_engine_binding.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
@@ -171,6 +172,23 @@ bool CKestrovaApp::SaveSettings() {
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     ok &= browserList.Write(kSettingsSection);
     return batch.commit() && ok;
+}
+
+void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {
+    if (!frame && docTemplate_) frame = docTemplate_->ActivePageWindow();
+    if (!frame) return;
+    int first = 0;
+    int second = 0;
+    frame->GetPaneSizes(first, second);
+    settings_.showDesignView.setValue(frame->IsDesignShown() ? 1 : 0);
+    settings_.nominator.setValue(first);
+    settings_.denominator.setValue(first + second);
+    settings_.childMaximized.setValue(frame->isMaximized() ? 1 : 0);
+    const QRect rect = frame->normalRect();
+    settings_.activeChildLeft.setValue(rect.left());
+    settings_.activeChildTop.setValue(rect.top());
+    settings_.activeChildRight.setValue(rect.left() + rect.width());
+    settings_.activeChildBottom.setValue(rect.top() + rect.height());
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }

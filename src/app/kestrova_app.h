@@ -12,6 +12,7 @@
 #include "app/settings_store.h"
 #include "sites/sites.h"
 
+class CChildFrame;
 class CMainFrame;
 class CKestrovaDoc;
 class CZDKMultiDocTemplate;
@@ -60,6 +61,9 @@ public:
     QString GetDefaultCharset() const { return settings_.encodeType.value(); }
     QString GetDefaultExtension() const { return settings_.defaultDocumentExtension.value(); }
     bool SaveSettings();
+    // Captures `frame`'s layout (null: the active page window) into the layout
+    // settings in memory; the exit write stores them.
+    void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
     CZDKSites& sites() { return sites_; }

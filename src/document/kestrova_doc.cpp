@@ -225,6 +225,7 @@ void CKestrovaDoc::SetPathName(const QString& path, bool addToRecentFiles) {
     pathName_ = path;
     SetTitle(QFileInfo(path).fileName());
     UpdateModifiedMarker();
+    emit pathNameChanged(pathName_);
     if (addToRecentFiles) CZDKMultiDocTemplate::AddToRecentFiles(path);
 }
 

@@ -68,6 +68,7 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    void pathNameChanged(const QString& path);
     // The text for the page's preview, with its base element.
     void previewTextChanged(const QByteArray& text);
 

@@ -15,6 +15,7 @@
 #include "ui/command_ids.h"
 #include "ui/window_menu.h"
 #include "ui/windows_dialog.h"
+#include "ui/zdk_ext_tab_mdi_window.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     mdiArea_->setTabsClosable(true);
     mdiArea_->setDocumentMode(true);
     mdiArea_->setAccessibleName(QStringLiteral("Pages"));
+    documentTabs_ = new CZDKExtTabMDIWindow(mdiArea_);
     setCentralWidget(mdiArea_);
     buildMenus();
     buildToolBars();

@@ -9,6 +9,7 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class QToolBar;
+class CZDKExtTabMDIWindow;
 
 // The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
 // area that holds the page windows. Commands are QActions found by their
@@ -27,6 +28,8 @@ public:
     bool showsPageMenu() const { return pageMenu_; }
 
     QMdiArea* mdiArea() const { return mdiArea_; }
+    // The page tabs over the page area.
+    CZDKExtTabMDIWindow* documentTabs() const { return documentTabs_; }
     QToolBar* pluginsBar() const { return pluginsBar_; }
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
@@ -59,6 +62,7 @@ private:
     QMap<int, QAction*> actions_;
     QList<QPair<QAction*, int>> menuItems_;  // item, the menus (128/129) that hold it
     QMdiArea* mdiArea_ = nullptr;
+    CZDKExtTabMDIWindow* documentTabs_ = nullptr;
     QToolBar* standardBar_ = nullptr;
     QToolBar* pluginsBar_ = nullptr;
     QTimer* refreshTimer_ = nullptr;

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QAction>
 #include <QMdiArea>
 
 #include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
+#include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "ui/zdk_ext_tab_mdi_window.h"
 #include "views/kestrova_view.h"
-#include "views/page_window.h"
+#include "views/child_frame.h"
 
 namespace {
 CZDKMultiDocTemplate* studioTemplate = nullptr;
@@ -18,6 +21,10 @@ CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : frame_(frame) {
     studioTemplate = this;
     recentFiles_.Load();
     connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdatePageMenu(); });
+    connect(frame_->documentTabs(), &CZDKExtTabMDIWindow::pageActivated, this,
+            [](QMdiSubWindow* window) {
+                if (auto* page = qobject_cast<CChildFrame*>(window)) page->OnPageSwitch();
+            });
 }
 
 CZDKMultiDocTemplate::~CZDKMultiDocTemplate() {
@@ -39,35 +46,46 @@ void CZDKMultiDocTemplate::RemoveFromRecentFiles(const QString& path) {
     emit recentFilesChanged();
 }
 
-QList<CPageWindow*> CZDKMultiDocTemplate::PageWindows() const {
-    QList<CPageWindow*> windows;
+QList<CChildFrame*> CZDKMultiDocTemplate::PageWindows() const {
+    QList<CChildFrame*> windows;
     for (QMdiSubWindow* window : frame_->mdiArea()->subWindowList())
-        if (auto* page = qobject_cast<CPageWindow*>(window); page && IsOpen(page)) windows << page;
+        if (auto* page = qobject_cast<CChildFrame*>(window); page && IsOpen(page)) windows << page;
     return windows;
 }
 
 // A closed window lingers until its deferred deletion; it no longer counts.
-bool CZDKMultiDocTemplate::IsOpen(const CPageWindow* window) { return !window->isHidden(); }
+bool CZDKMultiDocTemplate::IsOpen(const CChildFrame* window) { return !window->isHidden(); }
 
-CPageWindow* CZDKMultiDocTemplate::ActivePageWindow() const {
-    auto* window = qobject_cast<CPageWindow*>(frame_->mdiArea()->currentSubWindow());
+CChildFrame* CZDKMultiDocTemplate::ActivePageWindow() const {
+    auto* window = qobject_cast<CChildFrame*>(frame_->mdiArea()->currentSubWindow());
     return window && IsOpen(window) ? window : nullptr;
 }
 
 CKestrovaDoc* CZDKMultiDocTemplate::ActiveDocument() const {
-    CPageWindow* window = ActivePageWindow();
+    CChildFrame* window = ActivePageWindow();
     return window ? window->document() : nullptr;
 }
 
-CPageWindow* CZDKMultiDocTemplate::CreatePageWindow() {
-    auto* window = new CPageWindow;
+// A new window takes its rows and design state from the active one and opens
+// offset from it.
+CChildFrame* CZDKMultiDocTemplate::CreatePageWindow() {
+    CChildFrame* active = ActivePageWindow();
+    auto* window = new CChildFrame(active);
     frame_->mdiArea()->addSubWindow(window);
-    connect(window, &CPageWindow::closed, this, &CZDKMultiDocTemplate::UpdatePageMenu);
+    window->PlaceInArea(active, frame_->mdiArea()->viewport()->size());
+    connect(window, &CChildFrame::closed, this, &CZDKMultiDocTemplate::UpdatePageMenu);
+    connect(window, &CChildFrame::designShownChanged, this, &CZDKMultiDocTemplate::UpdateDesignCheck);
     return window;
 }
 
-void CZDKMultiDocTemplate::ShowPageWindow(CPageWindow* window) {
-    if (theApp() && theApp()->settings().childMaximized.value() != 0)
+// The first page window follows "Child maximized"; later ones follow the
+// window that was active.
+void CZDKMultiDocTemplate::ShowPageWindow(CChildFrame* window) {
+    const CChildFrame* previous = ActivePageWindow();
+    const bool maximized = previous && previous != window
+                               ? previous->isMaximized()
+                               : theApp() && theApp()->settings().childMaximized.value() != 0;
+    if (maximized)
         window->showMaximized();
     else
         window->show();
@@ -76,10 +94,22 @@ void CZDKMultiDocTemplate::ShowPageWindow(CPageWindow* window) {
     UpdatePageMenu();
 }
 
-void CZDKMultiDocTemplate::UpdatePageMenu() { frame_->showPageMenu(!PageWindows().isEmpty()); }
+void CZDKMultiDocTemplate::UpdatePageMenu() {
+    frame_->showPageMenu(!PageWindows().isEmpty());
+    UpdateDesignCheck();
+}
+
+// "&Design" is checked while the active page window shows its lower row.
+void CZDKMultiDocTemplate::UpdateDesignCheck() {
+    CChildFrame* window = ActivePageWindow();
+    QAction* design = frame_->action(Cmd::ViewDesign);
+    if (!design) return;
+    design->setEnabled(window != nullptr);
+    design->setChecked(window && window->IsDesignShown());
+}
 
 CKestrovaDoc* CZDKMultiDocTemplate::NewDocument() {
-    CPageWindow* window = CreatePageWindow();
+    CChildFrame* window = CreatePageWindow();
     CKestrovaDoc* document = window->document();
     document->SetTitle(QStringLiteral("Page%1").arg(++untitledCount_));
     if (!document->OnNewDocument()) {
@@ -92,7 +122,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::NewDocument() {
 
 CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (CPageWindow* window : PageWindows()) {
+    for (CChildFrame* window : PageWindows()) {
         if (window->document()->GetPathName() == absolute) {
             frame_->mdiArea()->setActiveSubWindow(window);
             return window->document();
@@ -105,7 +135,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
         QApplication::restoreOverrideCursor();
         return loaded ? active : nullptr;
     }
-    CPageWindow* window = CreatePageWindow();
+    CChildFrame* window = CreatePageWindow();
     if (!window->document()->OnOpenDocument(absolute)) {
         delete window;
         UpdatePageMenu();
@@ -116,7 +146,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
 }
 
 bool CZDKMultiDocTemplate::SaveAllModified() {
-    for (CPageWindow* window : PageWindows()) {
+    for (CChildFrame* window : PageWindows()) {
         frame_->mdiArea()->setActiveSubWindow(window);
         if (!window->document()->SaveModified()) return false;
     }
@@ -124,5 +154,5 @@ bool CZDKMultiDocTemplate::SaveAllModified() {
 }
 
 void CZDKMultiDocTemplate::ApplyWordWrap(bool wrap) {
-    for (CPageWindow* window : PageWindows()) window->view()->ApplyWordWrap(wrap);
+    for (CChildFrame* window : PageWindows()) window->view()->ApplyWordWrap(wrap);
 }

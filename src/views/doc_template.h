@@ -8,7 +8,7 @@
 
 class CKestrovaDoc;
 class CMainFrame;
-class CPageWindow;
+class CChildFrame;
 
 // Creates, opens and lists the page documents with their windows in the main
 // frame, keeps the recent-file list and switches the frame's menu between the
@@ -31,8 +31,8 @@ public:
     // unmodified empty active page); null when it cannot be read.
     CKestrovaDoc* OpenDocumentFile(const QString& path);
     CKestrovaDoc* NewDocument();
-    QList<CPageWindow*> PageWindows() const;
-    CPageWindow* ActivePageWindow() const;
+    QList<CChildFrame*> PageWindows() const;
+    CChildFrame* ActivePageWindow() const;
     CKestrovaDoc* ActiveDocument() const;
     // Offers every modified page for saving; false when the user cancels.
     bool SaveAllModified();
@@ -45,10 +45,11 @@ signals:
     void recentFilesChanged();
 
 private:
-    CPageWindow* CreatePageWindow();
-    static bool IsOpen(const CPageWindow* window);
-    void ShowPageWindow(CPageWindow* window);
+    CChildFrame* CreatePageWindow();
+    static bool IsOpen(const CChildFrame* window);
+    void ShowPageWindow(CChildFrame* window);
     void UpdatePageMenu();
+    void UpdateDesignCheck();
 
     CMainFrame* frame_;
     RecentFileList recentFiles_;

@@ -13,7 +13,7 @@
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_printing.h"
-#include "views/page_window.h"
+#include "views/child_frame.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const QString kOpenFilter = QStringLiteral("HTML Files (*.html *.htm);;All Files
 template <typename Command>
 std::function<void()> onActivePage(CZDKMultiDocTemplate& pages, Command command) {
     return [&pages, command] {
-        if (CPageWindow* window = pages.ActivePageWindow()) command(*window);
+        if (CChildFrame* window = pages.ActivePageWindow()) command(*window);
     };
 }
 
@@ -34,22 +34,30 @@ void connectFileCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
                                                          kOpenFilter);
         if (!path.isEmpty()) pages.OpenDocumentFile(path);
     });
-    frame.setHandler(Cmd::FileClose, onActivePage(pages, [](CPageWindow& w) { w.close(); }));
-    frame.setHandler(Cmd::FileSave, onActivePage(pages, [](CPageWindow& w) {
+    frame.setHandler(Cmd::FileClose, onActivePage(pages, [](CChildFrame& w) { w.close(); }));
+    frame.setHandler(Cmd::FileSave, onActivePage(pages, [](CChildFrame& w) {
                          CKestrovaDoc* doc = w.document();
                          const QString path = doc->GetPathName();
                          doc->DoSave(QFileInfo(path).isWritable() ? path : QString(), true);
                      }));
-    frame.setHandler(Cmd::FileSaveAs, onActivePage(pages, [](CPageWindow& w) {
+    frame.setHandler(Cmd::FileSaveAs, onActivePage(pages, [](CChildFrame& w) {
                          w.document()->DoSave(QString(), true);
                      }));
-    frame.setHandler(Cmd::FilePrint, onActivePage(pages, [&frame](CPageWindow& w) {
+    frame.setHandler(Cmd::FilePrint, onActivePage(pages, [&frame](CChildFrame& w) {
                          PagePrinting::Print(*w.view(), w.document()->GetTitle(), &frame);
                      }));
-    frame.setHandler(Cmd::FilePrintPreview, onActivePage(pages, [&frame](CPageWindow& w) {
+    frame.setHandler(Cmd::FilePrintPreview, onActivePage(pages, [&frame](CChildFrame& w) {
                          PagePrinting::PrintPreview(*w.view(), w.document()->GetTitle(), &frame);
                      }));
     frame.setHandler(Cmd::FilePrintSetup, [&frame] { PagePrinting::PageSetup(&frame); });
+}
+
+void connectViewCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
+    if (QAction* design = frame.action(Cmd::ViewDesign)) {
+        design->setCheckable(true);
+        design->setStatusTip(QStringLiteral("Show/hide Design view"));
+    }
+    frame.setHandler(Cmd::ViewDesign, onActivePage(pages, [](CChildFrame& w) { w.OnViewDesign(); }));
 }
 
 void connectEditCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
@@ -73,7 +81,7 @@ void connectEditCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
         if (!action) continue;
         if (edit.extraKey)
             action->setShortcuts({action->shortcut(), QKeySequence(QString::fromLatin1(edit.extraKey))});
-        frame.setHandler(edit.command, onActivePage(pages, [run = edit.run](CPageWindow& w) {
+        frame.setHandler(edit.command, onActivePage(pages, [run = edit.run](CChildFrame& w) {
                              (w.view()->*run)();
                          }));
     }
@@ -118,5 +126,6 @@ void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
 void ConnectPageCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
     connectFileCommands(frame, pages);
     connectEditCommands(frame, pages);
+    connectViewCommands(frame, pages);
     connectRecentFiles(frame, pages);
 }

@@ -13,7 +13,7 @@
 #include "support/temp_home.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
-#include "views/page_window.h"
+#include "views/child_frame.h"
 
 // A started studio in a fresh home, with recorded prompts.
 class PageFixture : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "document/page_fixture.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
-#include "views/page_window.h"
+#include "views/child_frame.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class PageWindows : public PageFixture {
 protected:
     CMainFrame& frame() { return *static_cast<CMainFrame*>(app().mainWindow()); }
     void run(int command) { frame().action(command)->trigger(); }
-    CPageWindow* active() { return pages().ActivePageWindow(); }
+    CChildFrame* active() { return pages().ActivePageWindow(); }
     void type(const QByteArray& text) {
         active()->view()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT,
                                         static_cast<unsigned long>(text.size()), text.constData());
@@ -35,17 +35,17 @@ TEST_F(PageWindows, CreateEditSaveCloseAndReopen) {
     run(Cmd::FileNew);
     ASSERT_NE(active(), nullptr);
     EXPECT_TRUE(frame().showsPageMenu());
-    EXPECT_EQ(active()->windowTitle(), "Page1");
+    EXPECT_EQ(active()->windowTitle(), "Page1.html");
     EXPECT_EQ(app().GetActiveDocument(), active()->document());
 
     active()->view()->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 7UL);  // the empty line of the body
     type("<h1>Caf\xC3\xA9 \xE2\x82\xAC</h1>");
-    EXPECT_EQ(active()->windowTitle(), "Page1 *");
+    EXPECT_EQ(active()->windowTitle(), "Page1.html *");
 
     const QString path = home_.file("cafe.html");
     prompts_.answerPaths({path});
     run(Cmd::FileSave);
-    EXPECT_EQ(active()->windowTitle(), "cafe.html");
+    EXPECT_EQ(active()->windowTitle(), path);
     EXPECT_TRUE(readFile(path).contains("<h1>Caf\xE9 &#8364;</h1>\r\n"));
     EXPECT_EQ(frame().action(Cmd::FileMruFirst)->text(), "&1 " + path);
 
@@ -58,7 +58,7 @@ TEST_F(PageWindows, CreateEditSaveCloseAndReopen) {
     run(Cmd::FileMruFirst);
     ASSERT_NE(active(), nullptr);
     EXPECT_TRUE(frame().showsPageMenu());
-    EXPECT_EQ(active()->windowTitle(), "cafe.html");
+    EXPECT_EQ(active()->windowTitle(), path);
     EXPECT_TRUE(active()->document()->GetEditorText().contains("<h1>Caf\xC3\xA9 &#8364;</h1>\n"));
     screenshot();
     EXPECT_EQ(prompts_.messages(), QStringList());
@@ -131,7 +131,7 @@ TEST_F(PageWindows, WordWrapReachesEveryOpenPage) {
     EXPECT_EQ(active()->view()->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), 1);
     run(Cmd::FileNew);
     pages().ApplyWordWrap(false);
-    for (CPageWindow* window : pages().PageWindows())
+    for (CChildFrame* window : pages().PageWindows())
         EXPECT_EQ(window->view()->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), 0);
 }
 

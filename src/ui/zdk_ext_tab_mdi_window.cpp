@@ -1,0 +1,85 @@
+#include "ui/zdk_ext_tab_mdi_window.h"
+
+#include <QChildEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+
+namespace {
+
+QString tabStyleSheet() {
+    return QStringLiteral(
+               "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, "
+               "stop:1 %2); color: palette(button-text); border: 1px solid; "
+               "border-color: palette(button) palette(dark) palette(dark) palette(button); "
+               "padding: 3px 8px; }"
+               "QTabBar::tab:selected { background: %1; }")
+        .arg(QLatin1String(CZDKExtTabMDIWindow::kLightColour),
+             QLatin1String(CZDKExtTabMDIWindow::kDarkColour));
+}
+
+}  // namespace
+
+CZDKExtTabMDIWindow::CZDKExtTabMDIWindow(QMdiArea* area) : QObject(area), area_(area) {
+    if (QTabBar* bar = tabBar()) {
+        bar->setStyleSheet(tabStyleSheet());
+        bar->setAccessibleName(QStringLiteral("Page tabs"));
+        bar->hide();
+    }
+    area_->viewport()->installEventFilter(this);
+    for (QMdiSubWindow* window : area_->subWindowList()) Track(window);
+    connect(area_, &QMdiArea::subWindowActivated, this, &CZDKExtTabMDIWindow::OnActivated);
+}
+
+QTabBar* CZDKExtTabMDIWindow::tabBar() const {
+    return area_->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool CZDKExtTabMDIWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport()) {
+        if (event->type() == QEvent::ChildAdded)
+            Track(qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()));
+        else if (event->type() == QEvent::ChildRemoved)
+            CheckLastClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CZDKExtTabMDIWindow::Track(QMdiSubWindow* window) {
+    if (!window) return;
+    connect(window, &QMdiSubWindow::aboutToActivate, this, &CZDKExtTabMDIWindow::OnAboutToActivate,
+            Qt::UniqueConnection);
+}
+
+// The area still names the old page as active while the new one is about to be.
+void CZDKExtTabMDIWindow::OnAboutToActivate() {
+    auto* window = qobject_cast<QMdiSubWindow*>(sender());
+    if (window && window != current_) emit beforePageSwitch(current_, window);
+}
+
+void CZDKExtTabMDIWindow::OnActivated(QMdiSubWindow* window) {
+    if (!window) {
+        CheckLastClosed();
+        return;
+    }
+    if (window == current_) return;
+    current_ = window;
+    hadWindows_ = true;
+    if (QTabBar* bar = tabBar()) bar->show();
+    emit afterPageSwitch(window);
+    emit pageActivated(window);
+}
+
+bool CZDKExtTabMDIWindow::HasOpenWindows() const {
+    for (QMdiSubWindow* window : area_->subWindowList())
+        if (!window->isHidden()) return true;
+    return false;
+}
+
+void CZDKExtTabMDIWindow::CheckLastClosed() {
+    if (!hadWindows_ || HasOpenWindows()) return;
+    hadWindows_ = false;
+    current_ = nullptr;
+    if (QTabBar* bar = tabBar()) bar->hide();
+    emit lastPageWindowClosed();
+}

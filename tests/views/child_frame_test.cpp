@@ -1,0 +1,268 @@
+#include <QAction>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "document/page_fixture.h"
+#include "quorvane_plugin.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "ui/zdk_ext_tab_mdi_window.h"
+#include "views/design_engine_binding.h"
+#include "views/fake_toolbar_view.h"
+#include "views/preview_container.h"
+#include "views/zdk_splitter_wnd.h"
+
+namespace {
+
+class ChildFrames : public PageFixture {
+protected:
+    CMainFrame& frame() { return *app().mainWindow(); }
+    CChildFrame* active() { return pages().ActivePageWindow(); }
+    CChildFrame* newPage() {
+        frame().action(Cmd::FileNew)->trigger();
+        return active();
+    }
+    static double upperShare(const CChildFrame* page) {
+        const QList<int> sizes = page->splitter()->sizes();
+        return double(sizes[0]) / (sizes[0] + sizes[1]);
+    }
+};
+
+TEST_F(ChildFrames, FirstPageWindowShowsTwoEqualRowsWithPageViewSelected) {
+    CChildFrame* page = newPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isMaximized());
+    EXPECT_TRUE(page->IsDesignShown());
+    EXPECT_NEAR(upperShare(page), 0.5, 0.02);
+    QTabWidget* tabs = page->previewContainer()->tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Page View");
+    EXPECT_EQ(tabs->tabText(1), "Menu Preview");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    CFakeToolbarView* pageView = page->previewContainer()->pageView();
+    EXPECT_TRUE(pageView->refreshButton()->isVisible());
+    EXPECT_FALSE(pageView->editModeButton()->isVisible()) << "the edit-mode toggle starts hidden";
+    EXPECT_TRUE(frame().action(Cmd::ViewDesign)->isChecked());
+}
+
+TEST_F(ChildFrames, DesignCommandHidesTheLowerRowAndRestoresItsProportion) {
+    CChildFrame* page = newPage();
+    page->splitter()->SetWeights({1, 3}, 4);
+    QAction* design = frame().action(Cmd::ViewDesign);
+    EXPECT_EQ(design->statusTip(), "Show/hide Design view");
+    design->trigger();
+    EXPECT_FALSE(page->IsDesignShown());
+    EXPECT_FALSE(design->isChecked());
+    EXPECT_FALSE(page->previewContainer()->isVisible());
+    EXPECT_EQ(page->view()->height(), page->splitter()->height());
+    design->trigger();
+    EXPECT_TRUE(page->IsDesignShown());
+    EXPECT_TRUE(design->isChecked());
+    EXPECT_NEAR(upperShare(page), 0.25, 0.02);
+}
+
+TEST_F(ChildFrames, SecondPageCopiesTheRowsAndDesignStateAndOpensOffset) {
+    settings().childMaximized.setValue(0);
+    CChildFrame* first = newPage();
+    first->splitter()->SetWeights({100, 300}, 400);
+    first->SetDesignShown(false);
+    const QRect firstRect = first->normalRect();
+
+    CChildFrame* second = newPage();
+    ASSERT_NE(second, first);
+    EXPECT_FALSE(second->IsDesignShown());
+    EXPECT_EQ(second->splitter()->weights(), (QVector<int>{100, 300}));
+    EXPECT_EQ(second->splitter()->weightTotal(), 400);
+    EXPECT_FALSE(frame().action(Cmd::ViewDesign)->isChecked());
+    const QPoint step = second->normalRect().topLeft() - firstRect.topLeft();
+    EXPECT_GT(step.x(), 0);
+    EXPECT_EQ(step.x(), step.y());
+    EXPECT_EQ(second->normalRect().size(), firstRect.size());
+
+    second->SetDesignShown(true);
+    second->splitter()->SetWeights({1, 1}, 2);
+    frame().mdiArea()->setActiveSubWindow(first);
+    EXPECT_FALSE(frame().action(Cmd::ViewDesign)->isChecked()) << "the check follows the active page";
+}
+
+TEST_F(ChildFrames, NewWindowGoesToTheSavedRectangleOrTheCornerWhenThatIsOutside) {
+    struct Row {
+        const char* name;
+        QRect saved;
+        QPoint expectedTopLeft;
+    };
+    const Row rows[] = {
+        {"inside", QRect(30, 40, 300, 200), QPoint(30, 40)},
+        {"right of the area", QRect(5000, 40, 300, 200), QPoint(0, 0)},
+        {"below the area", QRect(30, 5000, 300, 200), QPoint(0, 0)},
+    };
+    settings().childMaximized.setValue(0);
+    for (const Row& row : rows) {
+        settings().activeChildLeft.setValue(row.saved.left());
+        settings().activeChildTop.setValue(row.saved.top());
+        settings().activeChildRight.setValue(row.saved.left() + row.saved.width());
+        settings().activeChildBottom.setValue(row.saved.top() + row.saved.height());
+        CChildFrame* page = newPage();
+        EXPECT_EQ(page->normalRect(), QRect(row.expectedTopLeft, row.saved.size())) << row.name;
+        page->close();
+    }
+}
+
+TEST_F(ChildFrames, CaptionRules) {
+    struct Row {
+        const char* name;
+        QString title;
+        QString path;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"saved page", "a.html", "/site/pages/a.html", "/site/pages/a.html"},
+        {"modified page", "a.html *", "/site/pages/a.html", "/site/pages/a.html *"},
+        {"new page", "Page1", "", "Page1.htm"},
+        {"modified new page", "Page1 *", "", "Page1.htm *"},
+        {"path without a folder", "a.html", "a.html", "a.html"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CChildFrame::FrameTitle(row.title, row.path, ".htm"), row.expected) << row.name;
+
+    settings().defaultDocumentExtension.setValue(".htm");
+    EXPECT_EQ(newPage()->windowTitle(), "Page1.htm");
+}
+
+TEST_F(ChildFrames, SaveChildLayoutCapturesTheActiveWindow) {
+    settings().childMaximized.setValue(0);
+    settings().activeChildLeft.setValue(10);
+    settings().activeChildTop.setValue(20);
+    settings().activeChildRight.setValue(410);
+    settings().activeChildBottom.setValue(320);
+    CChildFrame* page = newPage();
+    page->splitter()->SetWeights({120, 360}, 480);
+    page->SetDesignShown(false);
+    page->showMaximized();
+    page->SetNormalRect(QRect(15, 25, 500, 300));
+
+    app().SaveChildLayout(nullptr);
+    EXPECT_EQ(settings().showDesignView.value(), 0);
+    EXPECT_EQ(settings().nominator.value(), 120);
+    EXPECT_EQ(settings().denominator.value(), 480);
+    EXPECT_EQ(settings().childMaximized.value(), 1);
+    EXPECT_EQ(settings().activeChildLeft.value(), 15) << "the normal rectangle, not the maximized one";
+    EXPECT_EQ(settings().activeChildTop.value(), 25);
+    EXPECT_EQ(settings().activeChildRight.value(), 515);
+    EXPECT_EQ(settings().activeChildBottom.value(), 325);
+
+    page->showNormal();
+    page->SetDesignShown(true);
+    page->close();
+    EXPECT_EQ(settings().childMaximized.value(), 0) << "closing captures the layout";
+    EXPECT_EQ(settings().showDesignView.value(), 1);
+
+    settings().nominator.setValue(0);
+    app().SaveChildLayout(nullptr);
+    EXPECT_EQ(settings().nominator.value(), 0) << "no page window, nothing captured";
+}
+
+// What the stand-in engine library recorded.
+struct EngineCalls {
+    void* outWindow;
+    int outWindowCalls;
+    char* lastHtml;
+    int navigateCalls;
+    int editMode;
+    int editModeCalls;
+};
+
+class PageSwitch : public ChildFrames {
+protected:
+    void SetUp() override {
+        ChildFrames::SetUp();
+        ASSERT_TRUE(DesignEngineBinding::instance().Load(RECORDING_ENGINE, &callbacks_));
+        QLibrary library(RECORDING_ENGINE);
+        calls_ = reinterpret_cast<EngineCalls* (*)()>(library.resolve("RecordedCalls"))();
+        reset_ = reinterpret_cast<void (*)()>(library.resolve("ResetCalls"));
+        reset_();
+    }
+    void TearDown() override {
+        DesignEngineBinding::Unload();
+        ChildFrames::TearDown();
+    }
+    QByteArray navigated() const { return calls_->lastHtml ? calls_->lastHtml : ""; }
+
+    CCallbacksVtbl table_{};
+    CCallbacks callbacks_{&table_};
+    EngineCalls* calls_ = nullptr;
+    void (*reset_)() = nullptr;
+};
+
+TEST_F(PageSwitch, TheEngineFollowsTheSelectedPage) {
+    openPage("<p>page A</p>", "a.html");
+    CChildFrame* aWindow = active();
+    EXPECT_EQ(calls_->outWindow, aWindow->previewContainer()->GetBrowserAreaWindow());
+    EXPECT_TRUE(navigated().contains("page A"));
+    aWindow->previewContainer()->pageView()->editModeButton()->toggle();
+    EXPECT_EQ(app().DesignEditMode, 1);
+    EXPECT_EQ(calls_->editMode, 1);
+
+    openPage("<p>page B</p>", "b.html");
+    CChildFrame* bWindow = active();
+    EXPECT_EQ(app().DesignEditMode, 1) << "B's toggle started from the application's mode";
+
+    qRegisterMetaType<QMdiSubWindow*>();
+    CZDKExtTabMDIWindow* tabs = frame().documentTabs();
+    QSignalSpy before(tabs, &CZDKExtTabMDIWindow::beforePageSwitch);
+    QSignalSpy after(tabs, &CZDKExtTabMDIWindow::afterPageSwitch);
+    bWindow->previewContainer()->pageView()->editModeButton()->toggle();
+    reset_();
+    frame().mdiArea()->setActiveSubWindow(aWindow);
+    EXPECT_EQ(calls_->editModeCalls, 1);
+    EXPECT_EQ(calls_->editMode, 1);
+    EXPECT_EQ(app().DesignEditMode, 1);
+    EXPECT_EQ(calls_->outWindow, aWindow->previewContainer()->GetBrowserAreaWindow());
+    EXPECT_TRUE(navigated().contains("page A"));
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before[0][0].value<QMdiSubWindow*>(), bWindow);
+    EXPECT_EQ(before[0][1].value<QMdiSubWindow*>(), aWindow);
+    ASSERT_EQ(after.size(), 1);
+
+    reset_();
+    frame().mdiArea()->setActiveSubWindow(bWindow);
+    EXPECT_EQ(calls_->editMode, 0);
+    EXPECT_TRUE(navigated().contains("page B"));
+}
+
+TEST_F(PageSwitch, InnerTabsAndToolStripDriveTheEngine) {
+    openPage("<p>one</p>");
+    CZDPreviewContainer* preview = active()->previewContainer();
+    preview->tabs()->setCurrentIndex(CZDPreviewContainer::MenuPreviewTab);
+    reset_();
+    active()->document()->RefreshPreview();
+    EXPECT_EQ(calls_->navigateCalls, 0) << "nothing to show while Menu Preview is selected";
+
+    preview->tabs()->setCurrentIndex(CZDPreviewContainer::PageViewTab);
+    EXPECT_EQ(calls_->navigateCalls, 1);
+    EXPECT_TRUE(navigated().contains("<p>one</p>"));
+    EXPECT_EQ(calls_->outWindow, preview->GetBrowserAreaWindow());
+
+    preview->pageView()->refreshButton()->click();
+    EXPECT_EQ(calls_->navigateCalls, 2);
+}
+
+TEST_F(PageSwitch, LastTabGoingHidesTheStrip) {
+    CZDKExtTabMDIWindow* tabs = frame().documentTabs();
+    QSignalSpy last(tabs, &CZDKExtTabMDIWindow::lastPageWindowClosed);
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    newPage();
+    newPage();
+    EXPECT_TRUE(tabs->tabBar()->isVisible());
+    active()->close();
+    EXPECT_EQ(last.size(), 0);
+    active()->close();
+    EXPECT_EQ(last.size(), 1);
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+}
+
+}  // namespace

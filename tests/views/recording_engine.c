@@ -1,0 +1,48 @@
+/* A stand-in design engine for tests: records the calls the studio makes. */
+#include <stdlib.h>
+#include <string.h>
+
+#include "quorvane_plugin.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+typedef struct EngineCalls {
+    void* outWindow;
+    int outWindowCalls;
+    char* lastHtml;
+    int navigateCalls;
+    int editMode;
+    int editModeCalls;
+} EngineCalls;
+
+static EngineCalls calls;
+
+EXPORT EngineCalls* RecordedCalls(void) { return &calls; }
+EXPORT void ResetCalls(void) {
+    free(calls.lastHtml);
+    memset(&calls, 0, sizeof calls);
+    calls.editMode = -1;
+}
+
+EXPORT int Initialize(CCallbacks* callbacks) { return callbacks != NULL; }
+EXPORT void SetOutWindow(void* window) {
+    calls.outWindow = window;
+    ++calls.outWindowCalls;
+}
+EXPORT void Navigate(const char* html) {
+    free(calls.lastHtml);
+    calls.lastHtml = strdup(html);
+    ++calls.navigateCalls;
+}
+EXPORT void Activate(int state, void* other, int minimized) {
+    (void)state;
+    (void)other;
+    (void)minimized;
+}
+EXPORT int IsEngineBusy(void) { return 0; }
+EXPORT const char* GetDOMHTML(void) { return ""; }
+EXPORT void SetEditMode(int mode) {
+    calls.editMode = mode;
+    ++calls.editModeCalls;
+}
+EXPORT int GetEditMode(void) { return calls.editMode; }
