@@ -33,6 +33,12 @@ protected:
 
 class Engine : public QObject {
 public:
+    Engine() {
+        settle_.setSingleShot(true);
+        settle_.setInterval(kEditSettleMs);
+        connect(&settle_, &QTimer::timeout, this, [this] { handBackHtml(); });
+    }
+
     CCallbacks* callbacks = nullptr;
     int editMode = 0;
     bool busy = false;
@@ -96,9 +102,6 @@ private:
                                    .arg(kEditedToken));
         page->scripts().insert(reporter);
         view_->setPage(page);
-        settle_.setSingleShot(true);
-        settle_.setInterval(kEditSettleMs);
-        connect(&settle_, &QTimer::timeout, this, [this] { handBackHtml(); });
         connect(view_, &QWebEngineView::loadFinished, this, [this] {
             busy = false;
             applyEditMode();
@@ -112,6 +115,7 @@ private:
     }
 
     void handBackHtml() {
+        if (!view_) return;
         view_->page()->toHtml([this](const QString& html) {
             lastHtml = withoutBaseElement(html).toUtf8();
             if (callbacks && editMode) callbacks->vtbl->SetPageHtml(callbacks, lastHtml.constData());
@@ -135,7 +139,9 @@ private:
     }
 
     QPointer<QWidget> outWindow_;
-    QWebEngineView* view_ = nullptr;
+    // The view lives in the out window and goes with it (a closed page
+    // window); the next page gets a new one.
+    QPointer<QWebEngineView> view_;
     QTemporaryDir folder_;
     int pageNumber_ = 0;
     QString baseHref_;

@@ -8,8 +8,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include "document/page_fixture.h"
 #include "quorvane_plugin.h"
+#include "ui/main_frame.h"
+#include "views/child_frame.h"
 #include "views/design_engine_binding.h"
+#include "views/preview_container.h"
 
 namespace {
 
@@ -103,5 +107,33 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
     EXPECT_FALSE(callbacks.html.contains("<base")) << "the preview's base element is not handed back";
 
     engine.SetEditMode(0);
+    DesignEngineBinding::Unload();
+}
+
+namespace {
+
+class PageWindowWithEngine : public PageFixture {};
+
+}  // namespace
+
+// Saves build/page_window_design.png: a page's code above its rendered design view.
+TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
+    CCallbacksVtbl noSlots{};
+    CCallbacks callbacks{&noSlots};
+    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    ASSERT_TRUE(engine.Load(kEnginePath, &callbacks));
+    app().mainWindow()->resize(1000, 700);
+    CKestrovaDoc* doc = openPage(
+        "<html><head><title>Menu</title></head><body style=\"background:#fff\">"
+        "<h1 style=\"color:#c00000\">Studio menu</h1>"
+        "<ul><li><a href=\"#\">Home</a></li><li><a href=\"#\">About</a></li></ul>"
+        "<div style=\"background:#ff0000;width:120px;height:60px\"></div></body></html>");
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* page = app().docTemplate()->ActivePageWindow();
+    QWidget* area = page->previewContainer()->GetBrowserAreaWindow();
+    ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
+    EXPECT_TRUE(waitFor([&] { return holdsRed(area->grab().toImage()); }))
+        << "the page is drawn in the Page View's browser area";
+    EXPECT_TRUE(page->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../page_window_design.png")));
     DesignEngineBinding::Unload();
 }
