@@ -15,6 +15,8 @@
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "platform/environment.h"
+#include "views/callback_manager.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
 #include "views/doc_template.h"
@@ -33,6 +35,7 @@ CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionIn
 }
 
 CKestrovaApp::~CKestrovaApp() {
+    CCallbackManager::destroy();
     delete docTemplate_;
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
@@ -96,11 +99,19 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     browserList.Read(kSettingsSection);
 
+    // Without the library the studio simply has no design view; nothing is reported.
+    DesignEngineBinding::instance().Load(Environment::programFolder() + kDesignEngineFile,
+                                         &CCallbackManager::instance());
+
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
+    });
+    mainWindow_->setAcceptDrops(true);
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
@@ -121,6 +132,9 @@ bool CKestrovaApp::CreateMainWindow() {
     docTemplate_ = new CZDKMultiDocTemplate(frame);
     ConnectPageCommands(*frame, *docTemplate_);
     connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
+    connect(frame, &CMainFrame::activationChanged, this, [](bool active, bool minimized) {
+        DesignEngineBinding::instance().Activate(active ? 1 : 0, nullptr, minimized ? 1 : 0);
+    });
     return true;
 }
 
@@ -163,6 +177,7 @@ bool CKestrovaApp::RefreshActivePreview() {
 
 int CKestrovaApp::ExitInstance() {
     settings_.WriteExitValues();
+    DesignEngineBinding::Unload();
     return 0;
 }
 
