@@ -21,6 +21,8 @@ CKestrovaApp* theApp() { return runningApp; }
 CKestrovaApp::CKestrovaApp() { runningApp = this; }
 
 CKestrovaApp::~CKestrovaApp() {
+    // The plug-in's windows live in the main window; it is told first.
+    pluginSession_.FreeModule();
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
 }
@@ -90,6 +92,8 @@ bool CKestrovaApp::CreateMainWindow() {
         CAboutDlg about(frame);
         about.exec();
     });
+    plugins_.AttachToFrame();
+    plugins_.BuildCatalogue({});
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     return true;
@@ -97,7 +101,10 @@ bool CKestrovaApp::CreateMainWindow() {
 
 CKestrovaDoc* CKestrovaApp::GetActiveDocument() const { return nullptr; }
 
-bool CKestrovaApp::SaveAllModified() { return true; }
+bool CKestrovaApp::SaveAllModified() {
+    ClosePlugin();
+    return true;
+}
 
 int CKestrovaApp::ExitInstance() {
     settings_.WriteExitValues();

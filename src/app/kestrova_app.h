@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/settings_store.h"
+#include "plugins/plugin_catalogue.h"
+#include "plugins/plugin_session.h"
 
 class QMainWindow;
 class CKestrovaDoc;
@@ -48,6 +50,12 @@ public:
     bool SaveSettings();
     bool SetSiteName(const QString& name);
 
+    // The installed plug-ins as commands, and the state of the running one.
+    CZDKPlugins& plugins() { return plugins_; }
+    PluginSession& pluginSession() { return pluginSession_; }
+    // Unloads the running plug-in; returns the command that was active.
+    int ClosePlugin() { return pluginSession_.ClosePlugin(); }
+
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
 
@@ -61,11 +69,13 @@ private:
     void ReportHiveProblem();
     bool CreateMainWindow();
 
+    CZDKPlugins plugins_;
     CZDKSettings settings_;
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
     QMainWindow* mainWindow_ = nullptr;
+    PluginSession pluginSession_;
 };
 
 // The application object of the running studio (null before it exists).

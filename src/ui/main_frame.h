@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QDockWidget;
 class QMdiArea;
 class QMenu;
 class QToolBar;
@@ -30,6 +31,16 @@ public:
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
 
+    // The plug-in panes: 0 "Menu Structure", 1 "Menu Settings".
+    static constexpr int kPluginPaneCount = 2;
+    QDockWidget* pluginPane(int index) const;
+    // The pane's content window, the parent of a plug-in's windows; the pane is
+    // shown. Null for an index out of range.
+    QWidget* ShowPluginPaneContent(int index);
+    void HidePluginPanes();
+    // Titles the panes after the running plug-in (`pluginName` empty: none).
+    void RefreshPaneCaptions(const QString& pluginName);
+
 signals:
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
@@ -41,6 +52,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
+    void buildPluginPanes();
     QAction* makeAction(int command, const QString& text);
 
     QMap<int, QAction*> actions_;
@@ -48,5 +60,9 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* standardBar_ = nullptr;
     QToolBar* pluginsBar_ = nullptr;
+    QList<QDockWidget*> pluginPanes_;
     bool pageMenu_ = false;
 };
+
+// The main window of the running studio, or null.
+CMainFrame* theMainFrame();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QsciScintilla;
+
+// The active page as the host object works on it: its code editor, its file
+// path and title, and its "Menu Preview" page. The page window code provides
+// it; the host object never keeps it beyond one call.
+class HostPage {
+public:
+    virtual ~HostPage() = default;
+    virtual QsciScintilla* editor() = 0;
+    // Empty for a page never saved.
+    virtual QString pathName() const = 0;
+    virtual QString title() const = 0;
+    // The path the page was assumed to have when a plug-in asked for it.
+    virtual void setProvisionalPath(const QString& path) = 0;
+    // Null when the page has no preview page.
+    virtual QWidget* menuPreviewPage() = 0;
+    // Shows the current editor text in the design view at once.
+    virtual void refreshPreview() = 0;
+};
+
+// What the host object needs from the rest of the studio. Unset hooks answer
+// as "none": no active page, no site, no dialog.
+struct PluginHostHooks {
+    std::function<HostPage*()> activePage;
+    // The current site's local root folder, empty when there is none.
+    std::function<QString()> siteRoot;
+    std::function<void()> showManageSites;
+
+    static PluginHostHooks& instance();
+};

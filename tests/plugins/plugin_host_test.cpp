@@ -1,0 +1,242 @@
+#include <Qsci/qsciscintilla.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "app/kestrova_app.h"
+#include "platform/environment.h"
+#include "plugins/host_object.h"
+#include "plugins/plugin_env.h"
+#include "plugins/plugin_notifications.h"
+#include "support/recording_prompts.h"
+#include "support/temp_home.h"
+#include "test_page.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+const QString kPluginDir = QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/");
+
+// The studio with the test plug-ins installed in the data folder of a fresh
+// home, in this catalogue order.
+enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing };
+
+struct Installed {
+    const char* name;
+    const char* module;  // in the build's test plug-in folder; empty: not installed
+};
+const Installed kInstalled[] = {
+    {"Zondrivet Plain Menu", "zd_c_plugin.so"},
+    {"Zondrivet Tree Menu", "zd_qt_plugin.so"},
+    {"Broken NoInit", "zd_broken_plugin_1.so"},
+    {"Broken NoOpen", "zd_broken_plugin_2.so"},
+    {"Broken Fails", "zd_broken_plugin_3.so"},
+    {"Broken Missing", ""},
+};
+
+class PluginHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
+        ASSERT_TRUE(app.InitInstance());
+        frame = theMainFrame();
+        TestPage::installHook();
+        QList<PluginEntry> entries;
+        for (const Installed& plugin : kInstalled) {
+            const QString dll = QStringLiteral("/Plugins/%1/%2.so").arg(plugin.name, "menu");
+            if (*plugin.module) {
+                QDir().mkpath(Environment::dataFolder() + "Plugins/" + plugin.name);
+                ASSERT_TRUE(QFile::copy(kPluginDir + plugin.module, dllPath(dll)));
+            }
+            entries.append({plugin.name, dll, {}, QStringLiteral("A test plug-in")});
+        }
+        app.plugins().ClearCatalogue();
+        app.plugins().BuildCatalogue(entries);
+    }
+    void TearDown() override { PluginHostHooks::instance() = {}; }
+
+    static QString dllPath(const QString& relative) { return Environment::dataFolder() + relative.mid(1); }
+    CZDKPluginItem* item(Plugin plugin) { return app.plugins().item(plugin); }
+    void press(Plugin plugin) { item(plugin)->action()->trigger(); }
+    PluginSession& session() { return app.pluginSession(); }
+    bool isLoaded(Plugin plugin) {
+        const QByteArray path = QFile::encodeName(item(plugin)->dllPath());
+        void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    }
+    QStringList checkedButtons() const {
+        QStringList names;
+        for (QAction* action : frame->pluginsBar()->actions())
+            if (action->isChecked()) names << action->text();
+        return names;
+    }
+    QStringList log() const {
+        QFile file(home.file("plugin.log"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QWidget* paneContent(int index) {
+        return frame->pluginPane(index)->findChild<QWidget*>(frame->pluginPane(index)->objectName() +
+                                                             " content");
+    }
+
+    TempHome home;
+    RecordingPrompts prompts;
+    CKestrovaApp app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
+    TestPage::open("<html></html>");
+    press(CPlugin);
+    const QString host = QString::asprintf("c: host=%p", static_cast<void*>(CHost::instance()));
+    EXPECT_EQ(log(), QStringList({QString("c: size=%1 unexpected slots=0").arg(27 * sizeof(void*)),
+                                  "c: initial=1", "c: hostname=ZDExternalHost", host,
+                                  "c: other-case untouched=1", "c: versions=2,1", "c: product=ZD",
+                                  "c: text length=13", "c: selection=2,5"}));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << "the later openDialog registration won";
+}
+
+TEST_F(PluginHost, SetPageTextAndSetSelectionWorkOnTheActiveEditor) {
+    TestPage* page = TestPage::open("<html></html>");
+    press(CPlugin);
+    EXPECT_EQ(page->editor()->text(), "<p>one</p>\n<p>two</p>\n<p>three</p>\n");
+    // Once by SetPageText with the change marked as the program's, once after the run.
+    EXPECT_EQ(page->updateFlagAtRefresh, QList<bool>({true, false}));
+    EXPECT_FALSE(app.TextUpdateInProgress);
+    EXPECT_EQ(page->editor()->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 5);
+    EXPECT_EQ(page->editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2);
+}
+
+TEST_F(PluginHost, AResultOfZeroUnloadsAtOnceAndMinusOneStaysResident) {
+    TestPage::open("<html></html>");
+    press(CPlugin);
+    EXPECT_FALSE(isLoaded(CPlugin));
+    EXPECT_EQ(session().LoadedPluginModule, nullptr);
+    EXPECT_EQ(session().ActivePluginCommand, -1);
+    EXPECT_TRUE(checkedButtons().isEmpty());
+
+    press(QtPlugin);
+    EXPECT_TRUE(isLoaded(QtPlugin));
+    EXPECT_EQ(session().ActivePluginCommand, CZDKPlugins::kFirstCommand + 1);
+    EXPECT_EQ(checkedButtons(), QStringList{"Zondrivet Tree Menu"});
+    EXPECT_NE(session().PluginNotifySink, nullptr);
+}
+
+TEST_F(PluginHost, AResidentPluginFillsThePanesAndThePreviewPage) {
+    TestPage* page = TestPage::open("<html></html>");
+    press(QtPlugin);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(frame->pluginPane(i)->isVisible()) << i;
+    EXPECT_EQ(frame->pluginPane(0)->windowTitle(), "  Tree Menu - Menu Structure");
+    EXPECT_EQ(frame->pluginPane(1)->windowTitle(), "  Tree Menu - Menu Settings");
+    EXPECT_NE(paneContent(0)->findChild<QTreeWidget*>(), nullptr);
+    EXPECT_FALSE(paneContent(1)->findChildren<QWidget*>().isEmpty());
+    EXPECT_FALSE(page->menuPreviewPage()->findChildren<QWidget*>().isEmpty());
+    frame->resize(1100, 700);
+    QCoreApplication::processEvents();
+    frame->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../plugin-panes.png"));
+}
+
+TEST_F(PluginHost, PressingTheRunningPluginsButtonUnloadsIt) {
+    TestPage* page = TestPage::open("<html></html>");
+    press(QtPlugin);
+    press(QtPlugin);
+    EXPECT_EQ(log(), QStringList({"qt: open", "qt: detach 0"}));
+    EXPECT_FALSE(isLoaded(QtPlugin));
+    EXPECT_TRUE(checkedButtons().isEmpty());
+    EXPECT_EQ(session().PluginNotifySink, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(frame->pluginPane(i)->isVisible()) << i;
+        EXPECT_TRUE(paneContent(i)->findChildren<QWidget*>().isEmpty()) << i;
+    }
+    EXPECT_TRUE(page->menuPreviewPage()->findChildren<QWidget*>().isEmpty());
+}
+
+TEST_F(PluginHost, StartingAnotherPluginUnloadsTheFirstCompletelyBeforeLoading) {
+    TestPage::open("<html></html>");
+    press(QtPlugin);
+    press(CPlugin);
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(0, 3),
+              QStringList({"qt: open", "qt: detach 0",
+                           QString("c: size=%1 unexpected slots=0").arg(27 * sizeof(void*))}));
+    EXPECT_FALSE(isLoaded(QtPlugin));
+    EXPECT_FALSE(isLoaded(CPlugin));
+    EXPECT_TRUE(checkedButtons().isEmpty());
+}
+
+TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
+    TestPage* page = TestPage::open("<html></html>");
+    press(QtPlugin);
+    page->parentWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log(), QStringList({"qt: open", "qt: detach 2", "qt: detach 0"}));
+    EXPECT_FALSE(isLoaded(QtPlugin));
+    EXPECT_TRUE(checkedButtons().isEmpty());
+    EXPECT_EQ(session().ActivePluginCommand, -1);
+}
+
+// Closes the "Plug-in" dialog that a load failure leaves open, as the user would.
+void closeTheDialogWhenItWaits() {
+    auto* closer = new QTimer;
+    QObject::connect(closer, &QTimer::timeout, closer, [closer] {
+        if (auto* dialog = qobject_cast<CPluginEnv*>(QApplication::activeModalWidget())) {
+            dialog->close();
+            closer->deleteLater();
+        }
+    });
+    closer->start(10);
+}
+
+TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
+    struct Case {
+        const char* name;
+        Plugin plugin;
+        const char* message;  // the start of the one message
+        bool stillLoaded;
+        bool stillChecked;
+    };
+    const Case cases[] = {
+        {"missing module", Missing, "Error due loading of plug-in dll\n\n", false, true},
+        {"no MM_InitWrapper", NoInit, "Can't find MM_InitWrapper entry in the dll\n\n", true, true},
+        {"no openDialog", NoOpenDialog, "\"openDialog\" function not found.", false, false},
+        {"openDialog fails", OpenDialogFails, "\"openDialog\" function failed.", false, false},
+    };
+    TestPage::open("<html></html>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        closeTheDialogWhenItWaits();
+        press(c.plugin);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].startsWith(c.message)) << prompts.messages()[0].toStdString();
+        EXPECT_EQ(session().LoadedPluginModule != nullptr, c.stillLoaded);
+        EXPECT_EQ(!checkedButtons().isEmpty(), c.stillChecked);
+        app.ClosePlugin();
+        app.plugins().CheckPluginButton(-1);
+    }
+}
+
+TEST_F(PluginHost, ALoadFailureNamesTheModuleAndTheLoadersReason) {
+    TestPage::open("<html></html>");
+    closeTheDialogWhenItWaits();
+    press(Missing);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains(item(Missing)->dllPath()));
+    EXPECT_TRUE(prompts.messages()[0].contains("No such file"));
+}
+
+}  // namespace
