@@ -27,9 +27,11 @@ CKestrovaApp::~CKestrovaApp() {
     if (runningApp == this) runningApp = nullptr;
 }
 
-QString CKestrovaApp::ProductVersion() {
-    return QString::fromUtf8(QUORVANE_VERSION).replace(',', '.').remove(' ');
+QString CKestrovaApp::NormaliseVersion(QString raw) {
+    return raw.replace(',', '.').remove(' ');
 }
+
+QString CKestrovaApp::ProductVersion() { return NormaliseVersion(QString::fromUtf8(QUORVANE_VERSION)); }
 
 void CKestrovaApp::BuildEncodingList() {
     charsetNames_.clear();
@@ -112,10 +114,11 @@ int CKestrovaApp::ExitInstance() {
 }
 
 bool CKestrovaApp::SaveSettings() {
+    RegistryBatch batch(RegistryHive::instance());
     bool ok = settings_.WritePreferenceValues();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     ok &= browserList.Write(kSettingsSection);
-    return ok;
+    return batch.commit() && ok;
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) {

@@ -58,6 +58,8 @@ public:
 
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
+    // "1, 0, 3, 0" -> "1.0.3.0".
+    static QString NormaliseVersion(QString raw);
 
     // Marks text changed by the program rather than by the user.
     bool TextUpdateInProgress = false;

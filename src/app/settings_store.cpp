@@ -90,6 +90,7 @@ void CZDKSettings::ReadAll() {
 }
 
 void CZDKSettings::WriteExitValues() const {
+    RegistryBatch batch(RegistryHive::instance());
     for (const CZDKSettingValueInt* setting :
          {&showDesignView, &nominator, &denominator, &childMaximized, &activeChildLeft,
           &activeChildTop, &activeChildRight, &activeChildBottom})
@@ -98,6 +99,7 @@ void CZDKSettings::WriteExitValues() const {
 }
 
 bool CZDKSettings::WritePreferenceValues() const {
+    RegistryBatch batch(RegistryHive::instance());
     bool ok = true;
     for (const CZDKSettingValueInt* setting : {&editingItem, &showLastOpenDocuments,
                                                &automaticWrapping, &returnCaretType})
@@ -106,7 +108,7 @@ bool CZDKSettings::WritePreferenceValues() const {
     ok &= detectType.Write(kSettingsSection);
     ok &= defaultDocumentType.Write(kSettingsSection);
     ok &= defaultDocumentExtension.Write(kSettingsSection);
-    return ok;
+    return batch.commit() && ok;
 }
 
 QByteArray CZDKSettings::GetLineBreak() const {

@@ -183,7 +183,30 @@ RegKey* descend(RegKey& root, const QStringList& parts, bool create) {
 
 // ---- the hive -----------------------------------------------------------
 
+// Holds the advisory lock that serialises read-modify-write between processes.
+class HiveLock {
+public:
+    explicit HiveLock(const QString& hivePath) {
+        fd_ = ::open(QFile::encodeName(hivePath + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+
 RegistryHive::RegistryHive(QString filePath) : filePath_(std::move(filePath)) {}
+
+RegistryHive::~RegistryHive() = default;
 
 namespace {
 std::unique_ptr<RegistryHive>& hiveInstance() {
@@ -265,6 +288,7 @@ bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& err
 // Brings the in-memory hive up to date with the file when the file changed.
 // An unreadable file is kept aside and the hive starts empty.
 bool RegistryHive::refresh() {
+    if (batchDepth_ > 0 && loaded_) return true;  // the lock keeps the file as it is
     const Stamp stamp = currentStamp();
     if (loaded_ && stamp == stamp_) return true;
     loaded_ = true;
@@ -326,52 +350,67 @@ bool RegistryHive::writeFile(const RegKey& root, QString& error) const {
     return true;
 }
 
-// Holds the advisory lock that serialises read-modify-write between processes.
-class HiveLock {
-public:
-    explicit HiveLock(const QString& hivePath) {
-        fd_ = ::open(QFile::encodeName(hivePath + QStringLiteral(".lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~HiveLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-template <typename Change>
-bool RegistryHive::modify(Change change) {
+bool RegistryHive::prepareFolder() {
     const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        noteProblem(QStringLiteral("The settings folder %1 cannot be created; settings will not "
-                                   "be saved.").arg(folder));
-        return false;
-    }
-    HiveLock lock(filePath_);
-    if (!lock.held()) {
-        noteProblem(QStringLiteral("The settings folder %1 cannot be written; settings will not "
-                                   "be saved: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    refresh();
-    RegKey updated = root_;
-    if (!change(updated)) return false;
+    if (QDir().mkpath(folder)) return true;
+    noteProblem(QStringLiteral("The settings folder %1 cannot be created; settings will not "
+                               "be saved.").arg(folder));
+    return false;
+}
+
+std::unique_ptr<HiveLock> RegistryHive::lock() {
+    auto held = std::make_unique<HiveLock>(filePath_);
+    if (held->held()) return held;
+    noteProblem(QStringLiteral("The settings folder %1 cannot be written; settings will not be "
+                               "saved: %2")
+                    .arg(QFileInfo(filePath_).absolutePath(),
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    return nullptr;
+}
+
+bool RegistryHive::store(const RegKey& root) {
     QString error;
-    if (!writeFile(updated, error)) {
+    if (!writeFile(root, error)) {
         noteProblem(QStringLiteral("The settings file %1 cannot be written; settings will not be "
                                    "saved: %2").arg(filePath_, error));
         return false;
     }
-    root_ = std::move(updated);
     stamp_ = currentStamp();
     return true;
+}
+
+template <typename Change>
+bool RegistryHive::modify(Change change) {
+    if (batchDepth_ > 0) {
+        if (!batchLock_ || !change(root_)) return false;
+        batchDirty_ = true;
+        return true;
+    }
+    if (!prepareFolder()) return false;
+    const auto held = lock();
+    if (!held) return false;
+    refresh();
+    RegKey updated = root_;
+    if (!change(updated) || !store(updated)) return false;
+    root_ = std::move(updated);
+    return true;
+}
+
+bool RegistryHive::beginBatch() {
+    if (batchDepth_++ > 0) return batchLock_ != nullptr;
+    batchDirty_ = false;
+    if (prepareFolder()) batchLock_ = lock();
+    refresh();
+    return batchLock_ != nullptr;
+}
+
+bool RegistryHive::endBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return batchLock_ != nullptr;
+    bool ok = batchLock_ != nullptr;
+    if (ok && batchDirty_) ok = store(root_);
+    batchLock_.reset();
+    if (!ok) loaded_ = false;  // drop what could not be stored; the file is read again
+    return ok;
 }
 
 RegKey* RegistryHive::findKey(const QString& key) {

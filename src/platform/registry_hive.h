@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 // The per-user registry: keys holding typed values, kept in one text file in the
@@ -32,10 +33,13 @@ struct RegKey {
     std::map<QString, RegKey> subkeys;                        // folded name -> key
 };
 
+class HiveLock;
+
 class RegistryHive {
 public:
     // A hive backed by the given file; nothing is read until first use.
     explicit RegistryHive(QString filePath);
+    ~RegistryHive();
 
     // The studio's hive, at Environment::registryFilePath().
     static RegistryHive& instance();
@@ -68,6 +72,12 @@ public:
     using Observer = std::function<void(Access, const QString& key, const QString& name)>;
     void setObserver(Observer observer) { observer_ = std::move(observer); }
 
+    // Between beginBatch and endBatch the hive stays locked against other
+    // processes and the writes reach the file together, once, at endBatch.
+    // Batches nest; endBatch of the outermost one returns whether the file was written.
+    bool beginBatch();
+    bool endBatch();
+
     // A problem met while loading the file (kept aside because it could not be
     // parsed, or the folder cannot be written), handed out once for reporting.
     QString takeLoadProblem();
@@ -87,6 +97,9 @@ private:
     template <typename Change>
     bool modify(Change change);
     bool writeValue(const QString& key, const QString& name, const RegValue& value);
+    bool prepareFolder();
+    std::unique_ptr<HiveLock> lock();
+    bool store(const RegKey& root);
     bool refresh();
     Stamp currentStamp() const;
     void noteProblem(const QString& problem);
@@ -100,5 +113,25 @@ private:
     Stamp stamp_;
     QString loadProblem_;
     Observer observer_;
+    std::unique_ptr<HiveLock> batchLock_;
+    int batchDepth_ = 0;
+    bool batchDirty_ = false;
     bool problemReported_ = false;
+};
+
+// Groups the writes of one moment (the exit write, the session) into one file write.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(RegistryHive& hive) : hive_(hive) { hive_.beginBatch(); }
+    ~RegistryBatch() {
+        if (!done_) hive_.endBatch();
+    }
+    bool commit() {
+        done_ = true;
+        return hive_.endBatch();
+    }
+
+private:
+    RegistryHive& hive_;
+    bool done_ = false;
 };

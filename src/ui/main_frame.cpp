@@ -13,6 +13,8 @@
 
 #include "app/kestrova_app.h"
 #include "ui/command_ids.h"
+#include "ui/window_menu.h"
+#include "ui/windows_dialog.h"
 
 namespace {
 
@@ -105,6 +107,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setHandler(Cmd::AppExit, [this] { close(); });
     setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
     setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
+    new WindowListMenu(menuNamed(QStringLiteral("Window")), mdiArea_,
+                       makeAction(Cmd::Windows, QStringLiteral("&Windows...")));
+    setHandler(Cmd::Windows, [this] {
+        CWindowsDlg dialog(mdiArea_, this);
+        dialog.exec();
+    });
 }
 
 QAction* CMainFrame::makeAction(int command, const QString& text) {

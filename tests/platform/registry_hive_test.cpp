@@ -138,6 +138,24 @@ TEST(RegistryHive, AFolderThatCannotBeCreatedIsReportedWithoutDamage) {
     EXPECT_EQ(readAll(home.file("blocker")), "x");
 }
 
+TEST(RegistryHive, ABatchReachesTheFileOnceAtItsEnd) {
+    TempHome home;
+    RegistryHive hive(home.file("hive.reg"));
+    RegistryHive other(home.file("hive.reg"));
+    hive.writeDword(kKey, "before", 1);
+    {
+        RegistryBatch batch(hive);
+        EXPECT_TRUE(hive.writeDword(kKey, "a", 1));
+        EXPECT_TRUE(hive.writeString(kKey, "b", "x"));
+        EXPECT_EQ(hive.readDword(kKey, "a"), 1u) << "the batch reads its own writes";
+        EXPECT_FALSE(other.readDword(kKey, "a")) << "nothing on disk before the end";
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(other.readDword(kKey, "a"), 1u);
+    EXPECT_EQ(other.readString(kKey, "b"), "x");
+    EXPECT_EQ(other.readDword(kKey, "before"), 1u);
+}
+
 TEST(RegistryHive, TwoProcessesWritingDifferentKeysLoseNothing) {
     TempHome home;
     const QString path = home.file("hive.reg");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// Show states of a page window, in the numbers the session record keeps.
+enum ShowCmd { ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3 };
+
+// What recording and reopening the session needs of the open page windows.
+class SessionFrames {
+public:
+    struct Frame {
+        QWidget* window = nullptr;
+        QString path;                   // empty for a page without a file
+        QRect normalRect;               // the restored rectangle in the page area
+        int showCmd = ShowNormal;
+        std::optional<bool> hasDesign;  // set for page windows only
+    };
+
+    virtual ~SessionFrames() = default;
+    // Every page window, the active one first, then down the window order.
+    virtual QList<Frame> framesTopFirst() const = 0;
+    // The path of the active page window's page; none when no window is active.
+    virtual std::optional<QString> activeFramePath() const = 0;
+    // Opens the page (or activates it when it is open); its window, or null.
+    virtual QWidget* openDocument(const QString& path) = 0;
+    virtual void applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) = 0;
+    // False for windows that are not page windows: they have no design view.
+    virtual bool showDesign(QWidget* window, bool shown) = 0;
+};
+
+// Records the open page windows in "Open Files"; always true.
+bool SaveSession(const SessionFrames& frames);
+// Reopens the recorded pages with their placements; always true.
+bool RestoreSession(SessionFrames& frames);
