@@ -1,102 +1,18 @@
 #include <Qsci/qsciscintilla.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QDockWidget>
-#include <QFile>
-#include <QMdiArea>
-#include <QMenu>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "app/kestrova_app.h"
-#include "platform/environment.h"
 #include "plugins/host_object.h"
-#include "plugins/plugin_env.h"
-#include "plugins/plugin_notifications.h"
-#include "support/recording_prompts.h"
-#include "support/temp_home.h"
+#include "plugin_host_fixture.h"
 #include "test_page.h"
-#include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
 namespace {
-
-const QString kPluginDir = QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/");
-
-// The studio with the test plug-ins installed in the data folder of a fresh
-// home, in this catalogue order.
-enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing };
-
-struct Installed {
-    const char* name;
-    const char* module;  // in the build's test plug-in folder; empty: not installed
-};
-const Installed kInstalled[] = {
-    {"Zondrivet Plain Menu", "zd_c_plugin.so"},
-    {"Zondrivet Tree Menu", "zd_qt_plugin.so"},
-    {"Broken NoInit", "zd_broken_plugin_1.so"},
-    {"Broken NoOpen", "zd_broken_plugin_2.so"},
-    {"Broken Fails", "zd_broken_plugin_3.so"},
-    {"Broken Missing", ""},
-};
-
-class PluginHost : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
-        ASSERT_TRUE(app.InitInstance());
-        frame = theMainFrame();
-        TestPage::installHook();
-        QList<PluginEntry> entries;
-        for (const Installed& plugin : kInstalled) {
-            const QString dll = QStringLiteral("/Plugins/%1/%2.so").arg(plugin.name, "menu");
-            if (*plugin.module) {
-                QDir().mkpath(Environment::dataFolder() + "Plugins/" + plugin.name);
-                ASSERT_TRUE(QFile::copy(kPluginDir + plugin.module, dllPath(dll)));
-            }
-            entries.append({plugin.name, dll, {}, QStringLiteral("A test plug-in")});
-        }
-        app.plugins().ClearCatalogue();
-        app.plugins().BuildCatalogue(entries);
-    }
-    void TearDown() override { PluginHostHooks::instance() = {}; }
-
-    static QString dllPath(const QString& relative) { return Environment::dataFolder() + relative.mid(1); }
-    CZDKPluginItem* item(Plugin plugin) { return app.plugins().item(plugin); }
-    void press(Plugin plugin) { item(plugin)->action()->trigger(); }
-    PluginSession& session() { return app.pluginSession(); }
-    bool isLoaded(Plugin plugin) {
-        const QByteArray path = QFile::encodeName(item(plugin)->dllPath());
-        void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle) dlclose(handle);
-        return handle != nullptr;
-    }
-    QStringList checkedButtons() const {
-        QStringList names;
-        for (QAction* action : frame->pluginsBar()->actions())
-            if (action->isChecked()) names << action->text();
-        return names;
-    }
-    QStringList log() const {
-        QFile file(home.file("plugin.log"));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    QWidget* paneContent(int index) {
-        return frame->pluginPane(index)->findChild<QWidget*>(frame->pluginPane(index)->objectName() +
-                                                             " content");
-    }
-
-    TempHome home;
-    RecordingPrompts prompts;
-    CKestrovaApp app;
-    CMainFrame* frame = nullptr;
-};
 
 TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
     TestPage::open("<html></html>");
@@ -187,18 +103,6 @@ TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
     EXPECT_FALSE(isLoaded(QtPlugin));
     EXPECT_TRUE(checkedButtons().isEmpty());
     EXPECT_EQ(session().ActivePluginCommand, -1);
-}
-
-// Closes the "Plug-in" dialog that a load failure leaves open, as the user would.
-void closeTheDialogWhenItWaits() {
-    auto* closer = new QTimer;
-    QObject::connect(closer, &QTimer::timeout, closer, [closer] {
-        if (auto* dialog = qobject_cast<CPluginEnv*>(QApplication::activeModalWidget())) {
-            dialog->close();
-            closer->deleteLater();
-        }
-    });
-    closer->start(10);
 }
 
 TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QToolBar>
+
+#include "platform/environment.h"
+#include "platform/registry_hive.h"
+#include "plugin_host_fixture.h"
+#include "plugins/host_object.h"
+#include "plugins/host_page.h"
+#include "test_page.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+// The texts of a bar's or menu's items; separators as "-".
+QStringList itemTexts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* action : actions)
+        if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QStringList pluginsMenu(CMainFrame* frame) {
+    QMenu* menu = frame->menuNamed("Plugins");
+    emit menu->aboutToShow();
+    return itemTexts(menu->actions());
+}
+
+TEST(PluginCatalogue, WithNothingInstalledOnlyManagePluginsIsOffered) {
+    TempHome home;
+    CKestrovaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = theMainFrame();
+    EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), QStringList{"Manage Plugins..."});
+    frame->showPageMenu(true);
+    EXPECT_EQ(pluginsMenu(frame), QStringList{"Manage Plugins..."});
+}
+
+TEST_F(PluginHost, EveryPluginHasACommandFrom313InCatalogueOrder) {
+    const QStringList names = {"Zondrivet Plain Menu", "Zondrivet Tree Menu", "Broken NoInit",
+                               "Broken NoOpen",        "Broken Fails",        "Broken Missing"};
+    const QStringList offered = names + QStringList({"-", "Manage Plugins..."});
+    EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), offered);
+    frame->showPageMenu(true);
+    EXPECT_EQ(pluginsMenu(frame), offered);
+    frame->showPageMenu(false);
+    EXPECT_TRUE(pluginsMenu(frame).isEmpty()) << "the Plugins menu is empty without a page";
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(app.plugins().item(i)->commandId(), 313 + i);
+        EXPECT_EQ(app.plugins().FindItem(313 + i), app.plugins().item(i));
+    }
+}
+
+TEST_F(PluginHost, PluginCommandsNeedAnActivePage) {
+    EXPECT_FALSE(item(CPlugin)->action()->isEnabled());
+    TestPage::open("<html></html>");
+    EXPECT_TRUE(item(CPlugin)->action()->isEnabled());
+}
+
+TEST_F(PluginHost, CheckPluginButtonChecksOneButtonAndSaysWhetherItChanged) {
+    EXPECT_TRUE(app.plugins().CheckPluginButton(314));
+    EXPECT_EQ(checkedButtons(), QStringList{"Zondrivet Tree Menu"});
+    EXPECT_EQ(app.plugins().CurrentItem(), item(QtPlugin));
+    EXPECT_FALSE(app.plugins().CheckPluginButton(314));
+    EXPECT_TRUE(app.plugins().CheckPluginButton(-1));
+    EXPECT_TRUE(checkedButtons().isEmpty());
+    EXPECT_EQ(app.plugins().CurrentItem(), nullptr);
+}
+
+TEST_F(PluginHost, ACatalogueChangeClosesTheRunningPluginWhenItsModuleIsConcerned) {
+    struct Case {
+        const char* name;
+        QString removedDll;  // empty: an installation
+        bool closes;
+    };
+    const Case cases[] = {
+        {"installation", {}, true},
+        {"its own extension", item(QtPlugin)->dllPath(), true},
+        {"same file name in another folder, other case", "/elsewhere/MENU.SO", true},
+        {"another module", "/Plugins/Other/other.so", false},
+    };
+    TestPage::open("<html></html>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.plugins().ClearCatalogue();
+        app.plugins().BuildCatalogue(entries);
+        press(QtPlugin);
+        ASSERT_TRUE(isLoaded(QtPlugin));
+        EXPECT_EQ(app.plugins().PrepareCatalogueChange(c.removedDll), 1);
+        EXPECT_EQ(app.plugins().count(), 0);
+        EXPECT_EQ(session().LoadedPluginModule == nullptr, c.closes);
+        app.ClosePlugin();
+    }
+}
+
+TEST_F(PluginHost, PaneCaptionsCarryTheNameAfterItsFirstWord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zondrivet Tree Menu", "  Tree Menu - Menu Structure"},
+        {"Solo", "  Solo - Menu Structure"},
+        {"Trailing ", ""},
+        {"", ""},
+    };
+    for (const auto& [name, caption] : cases) {
+        frame->RefreshPaneCaptions(QString::fromUtf8(name));
+        EXPECT_EQ(frame->pluginPane(0)->windowTitle(), QString::fromUtf8(caption)) << name;
+    }
+    frame->RefreshPaneCaptions("Zondrivet Tree Menu");
+    EXPECT_EQ(frame->pluginPane(1)->windowTitle(), "  Tree Menu - Menu Settings");
+}
+
+TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
+    IHost* host = CHost::instance();
+    auto path = [host] { return QString::fromUtf8(host->vtbl->GetPagePath(host)); };
+    TestPage* saved = TestPage::open("<html></html>", "index.html", "/srv/site/index.html");
+    EXPECT_EQ(path(), "/srv/site/index.html");
+    EXPECT_TRUE(saved->provisionalPath.isEmpty());
+
+    EXPECT_EQ(QString::fromUtf8(host->vtbl->GetSiteRoot(host)), "") << "no site";
+    PluginHostHooks::instance().siteRoot = [] { return QStringLiteral("/srv/site/"); };
+    TestPage* fresh = TestPage::open("<html></html>", "Page2");
+    EXPECT_EQ(path(), "/srv/site/Page2.html");
+    EXPECT_EQ(fresh->provisionalPath, "/srv/site/Page2.html");
+    TestPage::open("<html></html>", "");
+    EXPECT_EQ(path(), "");
+}
+
+TEST(PluginOrder, TheOrderFileNumbersLinesCountingBlankOnes) {
+    TempHome home;
+    QDir().mkpath(home.file("program/MXP"));
+    Environment::overrideProgramFolder(home.file("program/"));
+    QFile file(home.file("program/MXP/plugins.ord"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Zondrivet Tree Menu\r\n\r\n  Zondrivet Plain Menu  \n");
+    file.close();
+    CZDKPlugins::ImportOrderFile();
+    const QString section = sectionPath(kPluginsOrderSection);
+    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Tree Menu"), 1u);
+    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Plain Menu"), 3u);
+    EXPECT_FALSE(RegistryHive::instance().readDword(section, ""));
+    Environment::overrideProgramFolder({});
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "plugin_host_fixture.h"
+
+#include <dlfcn.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QTimer>
+#include <QToolBar>
+
+#include "platform/environment.h"
+#include "plugins/host_page.h"
+#include "plugins/plugin_env.h"
+#include "test_page.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+struct Installed {
+    const char* name;
+    const char* module;  // in the build's test plug-in folder; empty: not installed
+};
+const Installed kInstalled[] = {
+    {"Zondrivet Plain Menu", "zd_c_plugin.so"},
+    {"Zondrivet Tree Menu", "zd_qt_plugin.so"},
+    {"Broken NoInit", "zd_broken_plugin_1.so"},
+    {"Broken NoOpen", "zd_broken_plugin_2.so"},
+    {"Broken Fails", "zd_broken_plugin_3.so"},
+    {"Broken Missing", ""},
+};
+
+}  // namespace
+
+void PluginHost::SetUp() {
+    qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
+    ASSERT_TRUE(app.InitInstance());
+    frame = theMainFrame();
+    TestPage::installHook();
+    for (const Installed& plugin : kInstalled) {
+        const QString folder = QStringLiteral("Plugins/%1/").arg(plugin.name);
+        if (*plugin.module) {
+            QDir().mkpath(Environment::dataFolder() + folder);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/") + plugin.module,
+                                    Environment::dataFolder() + folder + "menu.so"));
+        }
+        entries.append({plugin.name, '/' + folder + "menu.so", {}, QStringLiteral("A test plug-in")});
+    }
+    app.plugins().ClearCatalogue();
+    app.plugins().BuildCatalogue(entries);
+}
+
+void PluginHost::TearDown() { PluginHostHooks::instance() = {}; }
+
+void PluginHost::press(Plugin plugin) { item(plugin)->action()->trigger(); }
+
+bool PluginHost::isLoaded(Plugin plugin) {
+    const QByteArray path = QFile::encodeName(item(plugin)->dllPath());
+    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+QStringList PluginHost::checkedButtons() const {
+    QStringList names;
+    for (QAction* action : frame->pluginsBar()->actions())
+        if (action->isChecked()) names << action->text();
+    return names;
+}
+
+QStringList PluginHost::log() const {
+    QFile file(home.file("plugin.log"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QWidget* PluginHost::paneContent(int index) const {
+    QDockWidget* pane = frame->pluginPane(index);
+    return pane->findChild<QWidget*>(pane->objectName() + " content");
+}
+
+void closeTheDialogWhenItWaits() {
+    auto* closer = new QTimer;
+    QObject::connect(closer, &QTimer::timeout, closer, [closer] {
+        if (auto* dialog = qobject_cast<CPluginEnv*>(QApplication::activeModalWidget())) {
+            dialog->close();
+            closer->deleteLater();
+        }
+    });
+    closer->start(10);
+}
