@@ -81,7 +81,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 
     if (!CreateMainWindow()) return false;
     Q_UNUSED(commandLineFile);
-    mainWindow_->show();
+    mainWindow_->showWithLayout();
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;

@@ -12,7 +12,7 @@
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_session.h"
 
-class QMainWindow;
+class CMainFrame;
 class CKestrovaDoc;
 
 // The application object: owns the settings, the encoding list and the other
@@ -36,7 +36,7 @@ public:
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    QMainWindow* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const { return mainWindow_; }
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -76,7 +76,7 @@ private:
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
-    QMainWindow* mainWindow_ = nullptr;
+    CMainFrame* mainWindow_ = nullptr;
     PluginSession pluginSession_;
 };
 

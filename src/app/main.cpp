@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/kestrova_app.h"
+#include "ui/main_frame.h"
 
 namespace {
 

@@ -12,11 +12,17 @@
 #include <QVBoxLayout>
 
 #include "app/kestrova_app.h"
+#include "app/settings_store.h"
+#include "platform/registry_hive.h"
 #include "ui/command_ids.h"
 #include "ui/window_menu.h"
 #include "ui/windows_dialog.h"
 
 namespace {
+
+const QString kBarsSection = QStringLiteral("Bars");
+const QString kBarState = QStringLiteral("State");
+const QString kPlacement = QStringLiteral("Placement");
 
 enum InMenu { In128 = 1, In129 = 2, InBoth = 3 };
 
@@ -87,7 +93,7 @@ const char* const kPaneCaptions[CMainFrame::kPluginPaneCount] = {"Menu Structure
 }  // namespace
 
 CMainFrame* theMainFrame() {
-    return theApp() ? qobject_cast<CMainFrame*>(theApp()->mainWindow()) : nullptr;
+    return theApp() ? theApp()->mainWindow() : nullptr;
 }
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
@@ -104,6 +110,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     buildStatusBar();
     buildPluginPanes();
     showPageMenu(false);
+    connect(menuNamed(QStringLiteral("View")), &QMenu::aboutToShow, this, &CMainFrame::updateBarChecks);
     setHandler(Cmd::AppExit, [this] { close(); });
     setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
     setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
@@ -181,8 +188,6 @@ void CMainFrame::buildToolBars() {
     pluginsBar_->setObjectName(QStringLiteral("Plugins bar"));
     connect(action(Cmd::ViewToolbar), &QAction::toggled, standardBar_, &QToolBar::setVisible);
     connect(action(Cmd::ViewPluginBar), &QAction::toggled, pluginsBar_, &QToolBar::setVisible);
-    connect(standardBar_, &QToolBar::visibilityChanged, action(Cmd::ViewToolbar), &QAction::setChecked);
-    connect(pluginsBar_, &QToolBar::visibilityChanged, action(Cmd::ViewPluginBar), &QAction::setChecked);
     action(Cmd::ViewToolbar)->setChecked(true);
     action(Cmd::ViewPluginBar)->setChecked(true);
 }
@@ -274,11 +279,45 @@ QMenu* CMainFrame::menuNamed(const QString& title) const {
     return menuBar()->findChild<QMenu*>(QString(title).remove('&'));
 }
 
+// The View menu checks each bar's item while the bar is shown.
+void CMainFrame::updateBarChecks() {
+    action(Cmd::ViewToolbar)->setChecked(!standardBar_->isHidden());
+    action(Cmd::ViewPluginBar)->setChecked(!pluginsBar_->isHidden());
+    action(Cmd::ViewStatusBar)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::saveLayout() const {
+    RegistryHive& hive = RegistryHive::instance();
+    RegistryBatch batch(hive);
+    hive.writeBinary(sectionPath(kBarsSection), kBarState, saveState());
+    hive.writeBinary(sectionPath(kBarsSection), kPlacement, saveGeometry());
+}
+
+bool CMainFrame::restoreLayout() {
+    RegistryHive& hive = RegistryHive::instance();
+    const auto state = hive.readBinary(sectionPath(kBarsSection), kBarState);
+    const auto placement = hive.readBinary(sectionPath(kBarsSection), kPlacement);
+    if (!state || !placement) return false;
+    const bool restored = restoreGeometry(*placement) && restoreState(*state);
+    HidePluginPanes();  // no plug-in runs yet
+    updateBarChecks();
+    return restored;
+}
+
+void CMainFrame::showWithLayout() {
+    if (restoreLayout())
+        show();
+    else
+        showMaximized();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     bool accept = true;
     emit closeRequested(&accept);
-    if (accept)
-        event->accept();
-    else
+    if (!accept) {
         event->ignore();
+        return;
+    }
+    saveLayout();
+    event->accept();
 }

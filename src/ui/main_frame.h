@@ -41,6 +41,13 @@ public:
     // Titles the panes after the running plug-in (`pluginName` empty: none).
     void RefreshPaneCaptions(const QString& pluginName);
 
+    // Bars, panes and the window placement, kept in the hive between runs.
+    void saveLayout() const;
+    // False when nothing was saved yet (the first run's layout stays).
+    bool restoreLayout();
+    // Shows the window as it was last time, or maximized on a first run.
+    void showWithLayout();
+
 signals:
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
@@ -53,6 +60,7 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void buildPluginPanes();
+    void updateBarChecks();
     QAction* makeAction(int command, const QString& text);
 
     QMap<int, QAction*> actions_;

@@ -1,0 +1,177 @@
+#include "design_engine.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// The page reports an edit by logging this token; the engine then reads the DOM.
+const QString kEditedToken = QStringLiteral("zd-design-edited");
+// Edits are handed back once typing pauses this long.
+const int kEditSettleMs = 300;
+
+class EnginePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    std::function<void()> onEdited;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        if (message == kEditedToken && onEdited) onEdited();
+    }
+};
+
+class Engine : public QObject {
+public:
+    CCallbacks* callbacks = nullptr;
+    int editMode = 0;
+    bool busy = false;
+    QByteArray lastHtml;
+
+    void setOutWindow(QWidget* window) {
+        ensureView();
+        if (outWindow_) outWindow_->removeEventFilter(this);
+        outWindow_ = window;
+        view_->setParent(window);
+        view_->setGeometry(window->rect());
+        window->installEventFilter(this);
+        view_->show();
+    }
+
+    void navigate(const QByteArray& html) {
+        ensureView();
+        busy = true;
+        baseHref_ = baseHrefOf(html);
+        // A file rather than setHtml: no size limit, and the page has a file
+        // origin, so the base element's file links load.
+        const QString path = folder_.filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size()) {
+            busy = false;
+            return;
+        }
+        file.close();
+        view_->load(QUrl::fromLocalFile(path));
+        QFile::remove(folder_.filePath(QStringLiteral("page-%1.html").arg(pageNumber_ - 1)));
+    }
+
+    void setEditMode(int mode) {
+        editMode = mode;
+        applyEditMode();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == outWindow_ && event->type() == QEvent::Resize && view_)
+            view_->setGeometry(outWindow_->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Creating the view starts the browser engine, so it waits until a page is shown.
+    void ensureView() {
+        if (view_) return;
+        view_ = new QWebEngineView;
+        view_->setObjectName(QStringLiteral("DesignEngineView"));
+        view_->setAccessibleName(QStringLiteral("Page View"));
+        auto* page = new EnginePage(view_);
+        page->onEdited = [this] { settle_.start(); };
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        QWebEngineScript reporter;
+        reporter.setName(QStringLiteral("zd-edit-reporter"));
+        reporter.setInjectionPoint(QWebEngineScript::DocumentReady);
+        reporter.setWorldId(QWebEngineScript::MainWorld);
+        reporter.setSourceCode(QStringLiteral(
+            "document.addEventListener('input', function () { console.log('%1'); }, true);")
+                                   .arg(kEditedToken));
+        page->scripts().insert(reporter);
+        view_->setPage(page);
+        settle_.setSingleShot(true);
+        settle_.setInterval(kEditSettleMs);
+        connect(&settle_, &QTimer::timeout, this, [this] { handBackHtml(); });
+        connect(view_, &QWebEngineView::loadFinished, this, [this] {
+            busy = false;
+            applyEditMode();
+        });
+    }
+
+    void applyEditMode() {
+        if (!view_) return;
+        view_->page()->runJavaScript(editMode ? QStringLiteral("document.designMode = 'on';")
+                                              : QStringLiteral("document.designMode = 'off';"));
+    }
+
+    void handBackHtml() {
+        view_->page()->toHtml([this](const QString& html) {
+            lastHtml = withoutBaseElement(html).toUtf8();
+            if (callbacks && editMode) callbacks->vtbl->SetPageHtml(callbacks, lastHtml.constData());
+        });
+    }
+
+    static QString baseHrefOf(const QByteArray& html) {
+        static const QRegularExpression base(QStringLiteral("<base\\s+href=\"([^\"]*)\"\\s*/?>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return base.match(QString::fromUtf8(html)).captured(1);
+    }
+
+    // The base element belongs to the preview, not to the page: it goes before the HTML is handed back.
+    QString withoutBaseElement(QString html) const {
+        if (baseHref_.isEmpty()) return html;
+        const QRegularExpression base(
+            QStringLiteral("<base\\s+href=\"%1\"\\s*/?>(\\r?\\n)?")
+                .arg(QRegularExpression::escape(baseHref_.toHtmlEscaped())),
+            QRegularExpression::CaseInsensitiveOption);
+        return html.remove(base);
+    }
+
+    QPointer<QWidget> outWindow_;
+    QWebEngineView* view_ = nullptr;
+    QTemporaryDir folder_;
+    int pageNumber_ = 0;
+    QString baseHref_;
+    QTimer settle_;
+};
+
+Engine& engine() {
+    static Engine* instance = new Engine;  // lives as long as the process
+    return *instance;
+}
+
+}  // namespace
+
+extern "C" {
+
+int Initialize(CCallbacks* callbacks) {
+    engine().callbacks = callbacks;
+    return callbacks ? 1 : 0;
+}
+
+void SetOutWindow(void* window) {
+    if (window) engine().setOutWindow(static_cast<QWidget*>(window));
+}
+
+void Navigate(const char* html) {
+    if (html) engine().navigate(QByteArray(html));
+}
+
+void Activate(int, void*, int) {}
+
+int IsEngineBusy(void) { return engine().busy ? 1 : 0; }
+
+const char* GetDOMHTML(void) { return engine().lastHtml.constData(); }
+
+void SetEditMode(int mode) { engine().setEditMode(mode); }
+
+int GetEditMode(void) { return engine().editMode; }
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+#include "views/design_engine_binding.h"
+
+#include "quorvane_plugin.h"
+
+const char* const DesignEngineBinding::kExports[8] = {
+    "Navigate", "Initialize", "SetOutWindow", "Activate",
+    "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
+
+namespace {
+std::unique_ptr<DesignEngineBinding>& binding() {
+    static std::unique_ptr<DesignEngineBinding> instance;
+    return instance;
+}
+}  // namespace
+
+DesignEngineBinding& DesignEngineBinding::instance() {
+    if (!binding()) binding() = std::make_unique<DesignEngineBinding>();
+    return *binding();
+}
+
+void DesignEngineBinding::Unload() {
+    if (!binding()) return;
+    binding()->clear();
+    binding().reset();
+}
+
+void DesignEngineBinding::clear() {
+    functions_.clear();
+    loaded_ = false;
+    if (library_.isLoaded()) library_.unload();
+}
+
+bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidget* window) {
+    if (path.isEmpty()) return false;
+    clear();
+    library_.setFileName(path);
+    // A library that has started QtWebEngine cannot leave the process while it runs.
+    library_.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library_.load()) return false;
+    for (const char* name : kExports)
+        functions_[QString::fromLatin1(name)] = reinterpret_cast<void*>(library_.resolve(name));
+    const auto initialize = reinterpret_cast<int (*)(CCallbacks*)>(entry("Initialize"));
+    if (!initialize || !initialize(callbacks)) return false;
+    if (window) SetOutWindow(window);
+    loaded_ = true;
+    return true;
+}
+
+void* DesignEngineBinding::entry(const char* name) const {
+    const auto it = functions_.find(QString::fromLatin1(name));
+    return it == functions_.end() ? nullptr : it->second;
+}
+
+int DesignEngineBinding::Navigate(const QByteArray& html) {
+    const auto navigate = reinterpret_cast<void (*)(const char*)>(entry("Navigate"));
+    if (!navigate) return 0;
+    navigate(html.constData());
+    return 1;
+}
+
+int DesignEngineBinding::SetOutWindow(QWidget* window) {
+    const auto setOutWindow = reinterpret_cast<void (*)(void*)>(entry("SetOutWindow"));
+    if (!setOutWindow || !window) return 0;
+    setOutWindow(window);
+    return 1;
+}
+
+int DesignEngineBinding::Activate(int state, QWidget* other, int minimized) {
+    const auto activate = reinterpret_cast<void (*)(int, void*, int)>(entry("Activate"));
+    if (!activate) return 0;
+    activate(state, other, minimized);
+    return 1;
+}
+
+int DesignEngineBinding::IsEngineBusy() {
+    const auto isBusy = reinterpret_cast<int (*)()>(entry("IsEngineBusy"));
+    return isBusy ? isBusy() : 0;
+}
+
+int DesignEngineBinding::SetEditMode(int mode) {
+    const auto setEditMode = reinterpret_cast<void (*)(int)>(entry("SetEditMode"));
+    if (!setEditMode) return 0;
+    setEditMode(mode);
+    return 1;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+#include <map>
+#include <memory>
+
+struct CCallbacks;
+class QWidget;
+
+// The studio's side of the design engine library: loads it, finds its eight
+// entry points by name and forwards the calls. Every call answers 0 when its
+// entry point is missing, so without the library the studio simply has no
+// design view.
+class DesignEngineBinding {
+public:
+    // The process-wide binding, created on first request.
+    static DesignEngineBinding& instance();
+    // Frees the library and forgets the process-wide binding.
+    static void Unload();
+
+    // `callbacks` is handed to the engine's Initialize; true when it answered ready.
+    bool Load(const QString& path, CCallbacks* callbacks, QWidget* window = nullptr);
+    bool isLoaded() const { return loaded_; }
+    bool hasEngine() const { return library_.isLoaded(); }
+
+    int Navigate(const QByteArray& html);
+    int SetOutWindow(QWidget* window);
+    int Activate(int state, QWidget* other, int minimized);
+    int IsEngineBusy();
+    int SetEditMode(int mode);
+
+    // The names looked up, in their order.
+    static const char* const kExports[8];
+
+private:
+    void* entry(const char* name) const;
+    void clear();
+
+    QLibrary library_;
+    std::map<QString, void*> functions_;
+    bool loaded_ = false;
+};
+
+// The file name of the design engine library beside the executable.
+inline const QString kDesignEngineFile = QStringLiteral("libdesignengine.so");
