@@ -8,6 +8,9 @@
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "plugins/plugin_notifications.h"
+#include "sites/manage_sites_dlg.h"
+#include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -80,6 +83,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     browserList.Read(kSettingsSection);
 
     if (!CreateMainWindow()) return false;
+    sites_.LoadSites();
     Q_UNUSED(commandLineFile);
     mainWindow_->showWithLayout();
     // Reported once the main window is up, so the message has an owner to sit on.
@@ -94,6 +98,11 @@ bool CKestrovaApp::CreateMainWindow() {
         CAboutDlg about(frame);
         about.exec();
     });
+    frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
+    frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
+    frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
+    AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
     plugins_.AttachToFrame();
     plugins_.BuildCatalogue({});
     connect(frame, &CMainFrame::closeRequested, this,
@@ -121,7 +130,14 @@ bool CKestrovaApp::SaveSettings() {
     return batch.commit() && ok;
 }
 
-bool CKestrovaApp::SetSiteName(const QString& name) {
-    settings_.siteName.setValue(name);
-    return settings_.siteName.Write(kSettingsSection);
+bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
+
+bool CKestrovaApp::NewSite(QString* outName) {
+    return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
+}
+
+void CKestrovaApp::OnManageSites() {
+    if (BeforeManageSitesCommand) BeforeManageSitesCommand();
+    ShowManageSites(mainWindow_);
+    if (AfterManageSitesCommand) AfterManageSitesCommand();
 }

@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/settings_store.h"
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_session.h"
+#include "sites/sites.h"
 
 class CMainFrame;
 class CKestrovaDoc;
@@ -56,6 +58,19 @@ public:
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
 
+    CZDKSites& sites() { return sites_; }
+    QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
+    QString GetCurrentSiteRoot() const { return sites_.GetCurrentSiteRoot(); }
+    // Runs the new-site flow over the main window; the new site becomes current.
+    bool NewSite(QString* outName = nullptr);
+    bool DuplicateSite(const QString& name, QString* outName = nullptr) {
+        return sites_.DuplicateSite(name, outName);
+    }
+    // Run just before and just after the "Manage Sites..." command shows its
+    // dialog (the plug-in host tells a resident plug-in through them).
+    std::function<void()> BeforeManageSitesCommand;
+    std::function<void()> AfterManageSitesCommand;
+
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
     // "1, 0, 3, 0" -> "1.0.3.0".
@@ -70,9 +85,11 @@ private:
     void BuildEncodingList();
     void ReportHiveProblem();
     bool CreateMainWindow();
+    void OnManageSites();
 
     CZDKPlugins plugins_;
     CZDKSettings settings_;
+    CZDKSites sites_{settings_.siteName};
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;

@@ -5,6 +5,7 @@
 #include "app/kestrova_app.h"
 #include "platform/environment.h"
 #include "plugins/host_page.h"
+#include "sites/manage_sites_dlg.h"
 #include "ui/main_frame.h"
 
 PluginHostHooks& PluginHostHooks::instance() {
@@ -56,8 +57,7 @@ QByteArray CHost::NormaliseLineBreaks(const QByteArray& text) {
 int CHost::GetVersion(IHost*) { return 2; }
 
 const char* CHost::GetSiteRoot(IHost* host) {
-    const auto& provider = PluginHostHooks::instance().siteRoot;
-    self(host)->siteRoot_ = provider ? provider().toUtf8() : QByteArray();
+    self(host)->siteRoot_ = theApp()->GetCurrentSiteRoot().toUtf8();
     return self(host)->siteRoot_.constData();
 }
 
@@ -69,8 +69,7 @@ const char* CHost::GetPagePath(IHost* host) {
     if (HostPage* current = page()) {
         QString name = current->pathName();
         if (name.isEmpty() && !current->title().isEmpty()) {
-            const auto& provider = PluginHostHooks::instance().siteRoot;
-            const QString root = provider ? provider() : QString();
+            const QString root = theApp()->GetCurrentSiteRoot();
             name = (root.isEmpty() ? QStringLiteral("/") : Environment::withSlash(root)) +
                    current->title() + theApp()->GetDefaultExtension();
             current->setProvisionalPath(name);
@@ -114,9 +113,7 @@ void CHost::SetSelection(IHost*, int anchor, int caret) {
         current->editor()->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
 }
 
-void CHost::ShowManageSites(IHost*) {
-    if (const auto& show = PluginHostHooks::instance().showManageSites) show();
-}
+void CHost::ShowManageSites(IHost*) { ::ShowManageSites(theMainFrame()); }
 
 IHostContainers* CHost::GetContainers(IHost* host) { return self(host)->containers(); }
 

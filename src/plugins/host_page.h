@@ -24,13 +24,9 @@ public:
     virtual void refreshPreview() = 0;
 };
 
-// What the host object needs from the rest of the studio. Unset hooks answer
-// as "none": no active page, no site, no dialog.
+// How the host object finds the active page; unset, there is none.
 struct PluginHostHooks {
     std::function<HostPage*()> activePage;
-    // The current site's local root folder, empty when there is none.
-    std::function<QString()> siteRoot;
-    std::function<void()> showManageSites;
 
     static PluginHostHooks& instance();
 };

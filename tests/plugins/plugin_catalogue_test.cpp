@@ -12,6 +12,7 @@
 #include "plugin_host_fixture.h"
 #include "plugins/host_object.h"
 #include "plugins/host_page.h"
+#include "sites/site_item.h"
 #include "test_page.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
@@ -122,10 +123,10 @@ TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
     EXPECT_TRUE(saved->provisionalPath.isEmpty());
 
     EXPECT_EQ(QString::fromUtf8(host->vtbl->GetSiteRoot(host)), "") << "no site";
-    PluginHostHooks::instance().siteRoot = [] { return QStringLiteral("/srv/site/"); };
+    ASSERT_TRUE(app.sites().AddSite(CZDKSiteItem("Site", home.file("site/"))));
     TestPage* fresh = TestPage::open("<html></html>", "Page2");
-    EXPECT_EQ(path(), "/srv/site/Page2.html");
-    EXPECT_EQ(fresh->provisionalPath, "/srv/site/Page2.html");
+    EXPECT_EQ(path(), home.file("site/Page2.html"));
+    EXPECT_EQ(fresh->provisionalPath, home.file("site/Page2.html"));
     TestPage::open("<html></html>", "");
     EXPECT_EQ(path(), "");
 }

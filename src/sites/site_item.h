@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// How a site's testing server is reached (the "TestServerAccess" value).
+enum SiteAccess : int32_t { SiteAccessNone = 0, SiteAccessLocal = 1, SiteAccessFtp = 2 };
+
+// The web address proposed for a local or network testing server.
+inline const QString kDefaultLocalWebAddress = QStringLiteral("http://localhost/");
+// The web address proposed for the folder an FTP testing server serves.
+inline const QString kDefaultFtpUrlPrefix = QStringLiteral("http://");
+
+// One site: its local root folder and its testing server. The flags are
+// integers because they are stored as such and a missing value reads as -1.
+struct CZDKSiteItem {
+    CZDKSiteItem() = default;
+    CZDKSiteItem(QString siteName, QString root)
+        : name(std::move(siteName)), localRoot(std::move(root)) {}
+
+    QString name;
+    QString localRoot;
+    int32_t useUrlPrefix = 0;
+    QString urlPrefix;
+    int32_t accessKind = SiteAccessNone;
+    // Access 1: the testing server folder; access 2: the local folder that is uploaded.
+    QString testServerFolder;
+    QString ftpHost;
+    int32_t ftpPort = 0;
+    QString ftpLogin;
+    QString ftpPassword;
+    QString ftpInitialPath;
+    int32_t ftpAnonymous = 0;
+    int32_t savePassword = 0;
+    QString ftpUrlPrefix;
+
+    bool operator==(const CZDKSiteItem&) const = default;
+};

@@ -1,0 +1,243 @@
+#include "sites/sites.h"
+
+#include <QDir>
+#include <algorithm>
+#include <variant>
+
+#include "platform/environment.h"
+#include "platform/prompts.h"
+#include "platform/registry_hive.h"
+#include "sites/site_password.h"
+
+namespace {
+
+using TextField = QString CZDKSiteItem::*;
+using NumberField = int32_t CZDKSiteItem::*;
+
+struct StoredValue {
+    const char* name;
+    std::variant<TextField, NumberField> field;
+};
+
+// The values of a site's key, in the order they are written.
+const StoredValue kStoredValues[] = {
+    {"SitePath", &CZDKSiteItem::localRoot},
+    {"UseTestServerHost", &CZDKSiteItem::useUrlPrefix},
+    {"TestServerHost", &CZDKSiteItem::urlPrefix},
+    {"TestServerAccess", &CZDKSiteItem::accessKind},
+    {"TestServerPath", &CZDKSiteItem::testServerFolder},
+    {"TestServerFtpAddress", &CZDKSiteItem::ftpHost},
+    {"TestServerFtpPort", &CZDKSiteItem::ftpPort},
+    {"TestServerFtpLogin", &CZDKSiteItem::ftpLogin},
+    {"TestServerFtpPassword", &CZDKSiteItem::ftpPassword},
+    {"TestServerFtpInitalPath", &CZDKSiteItem::ftpInitialPath},
+    {"TestServerAnnonymousUse", &CZDKSiteItem::ftpAnonymous},
+    {"TestServerPasswordSave", &CZDKSiteItem::savePassword},
+    {"TestServerFtpPrefix", &CZDKSiteItem::ftpUrlPrefix},
+};
+
+const QString kSitePath = QStringLiteral("SitePath");
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A name is a registry key name: a separator would address a nested key, and
+// the settings file cannot hold ']' or control characters in one.
+bool isStorableSiteName(const QString& name) {
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == '\\' || c == '/' || c == ']' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+}
+
+// A text value reads up to its first zero byte; missing or of another type reads as empty.
+QString readText(const QString& key, const QString& name) {
+    const QByteArray data = RegistryHive::instance().readString(key, name).value_or(QByteArray());
+    const qsizetype end = data.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? data : data.left(end));
+}
+
+// The whole stored data, zero bytes included (a terminating zero aside).
+QString readPassword(const QString& key, const QString& name, const Rc6::Key& cipherKey) {
+    QByteArray data = RegistryHive::instance().readString(key, name).value_or(QByteArray());
+    if (data.endsWith('\0')) data.chop(1);
+    return QString::fromUtf8(DecipherSitePassword(data, cipherKey));
+}
+
+void reportNotStored(const QString& name) {
+    showMessage(QStringLiteral("The site \"%1\" could not be stored in the settings.").arg(name));
+}
+
+}  // namespace
+
+CZDKSites::CZDKSites(CZDKSettingValueString& siteNameSetting) : siteName_(siteNameSetting) {}
+
+QString CZDKSites::siteKey(const QString& name) const { return section_.path() + '\\' + name; }
+
+void CZDKSites::LoadSites() {
+    items_.clear();
+    if (!section_.OpenSection()) return;
+    for (const QString& name : RegistryHive::instance().subkeys(section_.path()))
+        if (auto site = ReadSite(name)) items_.push_back(std::move(site));
+    section_.CloseSection();
+}
+
+std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name) const {
+    const QString key = siteKey(name);
+    if (readText(key, kSitePath).isEmpty()) return nullptr;
+    auto site = std::make_unique<CZDKSiteItem>();
+    site->name = name;
+    const Rc6::Key cipherKey = SitePasswordKey();
+    RegistryHive& hive = RegistryHive::instance();
+    for (const StoredValue& value : kStoredValues) {
+        const QString valueName = QString::fromLatin1(value.name);
+        if (const auto* text = std::get_if<TextField>(&value.field)) {
+            site.get()->*(*text) = *text == &CZDKSiteItem::ftpPassword
+                                       ? readPassword(key, valueName, cipherKey)
+                                       : readText(key, valueName);
+        } else {
+            const uint32_t number = hive.readDword(key, valueName).value_or(0xFFFFFFFFu);
+            site.get()->*std::get<NumberField>(value.field) = static_cast<int32_t>(number);
+        }
+    }
+    return site;
+}
+
+CZDKSiteItem* CZDKSites::FindSite(const QString& name) const {
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [&](const auto& site) { return sameName(site->name, name); });
+    return it == items_.end() ? nullptr : it->get();
+}
+
+bool CZDKSites::IsSiteNameFree(const QString& name, const QString& renaming) const {
+    if (name.isEmpty()) {
+        showMessage(QStringLiteral("Please enter a name for your site"));
+        return false;
+    }
+    if (!isStorableSiteName(name)) {
+        showMessage(QStringLiteral("A site name cannot contain \"\\\", \"/\" or \"]\".\n"
+                                   "Please enter a different name."));
+        return false;
+    }
+    const CZDKSiteItem* other = FindSite(name);
+    if (!other || (!renaming.isEmpty() && sameName(other->name, renaming))) return true;
+    showMessage(QStringLiteral("There is already another site named \"%1\".\n"
+                               "Please enter a different name.")
+                    .arg(name));
+    return false;
+}
+
+// The values reach the settings file together, or not at all.
+bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
+    RegistryHive& hive = RegistryHive::instance();
+    RegistryBatch batch(hive);
+    const QString key = siteKey(record.name);
+    const Rc6::Key cipherKey = SitePasswordKey();
+    bool written = hive.createKey(key);
+    for (const StoredValue& value : kStoredValues) {
+        if (!written) break;
+        const QString valueName = QString::fromLatin1(value.name);
+        if (const auto* text = std::get_if<TextField>(&value.field)) {
+            const QByteArray bytes = (record.*(*text)).toUtf8();
+            written = hive.writeString(key, valueName,
+                                       *text == &CZDKSiteItem::ftpPassword
+                                           ? EncipherSitePassword(bytes, cipherKey)
+                                           : bytes);
+        } else {
+            written = hive.writeDword(
+                key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
+        }
+    }
+    return batch.commit() && written;
+}
+
+bool CZDKSites::AddSite(const CZDKSiteItem& record) {
+    if (!IsSiteNameFree(record.name)) return false;
+    if (!SaveSite(record)) {
+        reportNotStored(record.name);
+        return false;
+    }
+    items_.push_back(std::make_unique<CZDKSiteItem>(record));
+    return true;
+}
+
+// A rename deletes the old key and writes the new one in one file write.
+bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
+    CZDKSiteItem* stored = FindSite(oldName);
+    if (!stored) return false;
+    const bool renamed = record.name != oldName;
+    if (renamed && !IsSiteNameFree(record.name, oldName)) return false;
+    RegistryBatch batch(RegistryHive::instance());
+    if (renamed && !section_.DeleteSubkey(oldName)) return false;
+    const bool saved = SaveSite(record);
+    if (!batch.commit() || !saved) {
+        reportNotStored(record.name);
+        return false;
+    }
+    *stored = record;
+    return true;
+}
+
+bool CZDKSites::RemoveSite(const QString& name) {
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [&](const auto& site) { return sameName(site->name, name); });
+    if (it == items_.end()) return false;
+    // A key that is already gone needs no deleting.
+    if (!section_.DeleteSubkey(name) && RegistryHive::instance().keyExists(siteKey(name)))
+        return false;
+    const bool wasCurrent = sameName((*it)->name, GetCurrentSiteName());
+    items_.erase(it);
+    if (wasCurrent) SetSiteName(items_.empty() ? QString() : items_.back()->name);
+    return true;
+}
+
+bool CZDKSites::SetSiteName(const QString& name) {
+    siteName_.setValue(name);
+    return siteName_.Write(kSettingsSection);
+}
+
+QString CZDKSites::GetCurrentSiteRoot() const {
+    const QString current = GetCurrentSiteName();
+    if (!current.isEmpty()) {
+        const CZDKSiteItem* site = FindSite(current);
+        return site ? site->localRoot : QString();
+    }
+    return items_.empty() ? QString() : items_.front()->localRoot;
+}
+
+QString CZDKSites::NewSiteName() const {
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Unnamed Site %1").arg(n);
+        if (!FindSite(name)) return name;
+    }
+}
+
+// The folder that holds the current site's root, or the documents folder.
+QString CZDKSites::NewSiteFolder() const {
+    const QString current = GetCurrentSiteName();
+    const CZDKSiteItem* site = current.isEmpty() ? nullptr : FindSite(current);
+    if (!site || site->localRoot.isEmpty()) return Environment::documentsFolder();
+    QString root = site->localRoot;
+    if (QDir::isRelativePath(root)) root = Environment::withSlash(QDir::currentPath()) + root;
+    return root.left(root.lastIndexOf('/') + 1);
+}
+
+bool CZDKSites::NewSite(const SiteEditor& edit, QString* outName) {
+    const QString name = NewSiteName();
+    CZDKSiteItem record(name, NewSiteFolder() + name);
+    do {
+        if (!edit(record)) return false;
+    } while (!AddSite(record));
+    SetSiteName(record.name);
+    if (outName) *outName = record.name;
+    return true;
+}
+
+bool CZDKSites::DuplicateSite(const QString& name, QString* outName) {
+    const CZDKSiteItem* source = FindSite(name);
+    if (!source) return false;
+    const QString base = source->name + QStringLiteral(" copy");
+    QString candidate = base;
+    for (int n = 0; FindSite(candidate); ++n) candidate = base + QString::number(n);
+    if (!AddSite(CZDKSiteItem(candidate, source->localRoot))) return false;
+    if (outName) *outName = candidate;
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "sites/site_item.h"
+
+class QWidget;
+
+// The user's sites, kept in the "Sites" section with one subkey per site, and
+// the current site named by the "Site Name" setting. Every change is written
+// through at once. Site names are unique without regard to letter case, as the
+// registry's key names are.
+class CZDKSites {
+public:
+    // Runs the Site definition dialog on a record: true when the user accepted
+    // and the record holds the entries.
+    using SiteEditor = std::function<bool(CZDKSiteItem&)>;
+
+    explicit CZDKSites(CZDKSettingValueString& siteNameSetting);
+
+    // Fills the collection from the registry; subkeys without "SitePath" are passed over.
+    void LoadSites();
+
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    CZDKSiteItem* GetAt(int index) const { return items_.at(index).get(); }
+    // The site of that name, compared without regard to letter case; null when none.
+    CZDKSiteItem* FindSite(const QString& name) const;
+
+    // True when `name` can be given to a site (the site called `renaming` aside);
+    // otherwise tells the user why not and returns false.
+    bool IsSiteNameFree(const QString& name, const QString& renaming = {}) const;
+
+    bool SaveSite(const CZDKSiteItem& record);
+    // Stores a copy of `record` after checking its name.
+    bool AddSite(const CZDKSiteItem& record);
+    // Stores `record` in place of the site called `oldName`; on failure nothing
+    // is written and the stored site is unchanged.
+    bool UpdateSite(const CZDKSiteItem& record, const QString& oldName);
+    bool RemoveSite(const QString& name);
+
+    QString GetCurrentSiteName() const { return siteName_.value(); }
+    // Sets "Site Name" and writes it at once.
+    bool SetSiteName(const QString& name);
+    // The current site's local root; with no current site, the first site's.
+    QString GetCurrentSiteRoot() const;
+
+    // Proposes "Unnamed Site n" beside the current site (or in the documents
+    // folder), lets `edit` change it until it is stored or cancelled, and makes
+    // it the current site.
+    bool NewSite(const SiteEditor& edit, QString* outName = nullptr);
+    // Adds "<name> copy" (or "<name> copyN") with the same local root and no testing server.
+    bool DuplicateSite(const QString& name, QString* outName = nullptr);
+
+    QString NewSiteName() const;
+    QString NewSiteFolder() const;
+
+private:
+    QString siteKey(const QString& name) const;
+    std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name) const;
+
+    std::vector<std::unique_ptr<CZDKSiteItem>> items_;
+    CZDKSectionKey section_{kSitesSection};
+    CZDKSettingValueString& siteName_;
+};
