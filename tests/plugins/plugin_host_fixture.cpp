@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -12,7 +13,6 @@
 
 #include "platform/environment.h"
 #include "plugins/host_page.h"
-#include "plugins/plugin_env.h"
 #include "test_page.h"
 #include "ui/main_frame.h"
 
@@ -83,7 +83,7 @@ QWidget* PluginHost::paneContent(int index) const {
 void closeTheDialogWhenItWaits() {
     auto* closer = new QTimer;
     QObject::connect(closer, &QTimer::timeout, closer, [closer] {
-        if (auto* dialog = qobject_cast<CPluginEnv*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->close();
             closer->deleteLater();
         }

@@ -37,5 +37,6 @@ protected:
     QList<PluginEntry> entries;
 };
 
-// Closes the "Plug-in" dialog that a load failure leaves open, as the user would.
+// Closes the next modal dialog once it waits for the user (the "Plug-in"
+// dialog that a load failure leaves open, Manage Sites), as the user would.
 void closeTheDialogWhenItWaits();

@@ -10,6 +10,7 @@
 #include "plugins/host_object.h"
 #include "plugin_host_fixture.h"
 #include "test_page.h"
+#include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -103,6 +104,18 @@ TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
     EXPECT_FALSE(isLoaded(QtPlugin));
     EXPECT_TRUE(checkedButtons().isEmpty());
     EXPECT_EQ(session().ActivePluginCommand, -1);
+}
+
+TEST_F(PluginHost, ManageSitesIsAnnouncedToAResidentPluginOnly) {
+    TestPage::open("<html></html>");
+    press(QtPlugin);
+    closeTheDialogWhenItWaits();
+    frame->action(Cmd::ManageSites)->trigger();
+    EXPECT_EQ(log(), QStringList({"qt: open", "qt: before page change 1", "qt: page sync"}));
+    press(QtPlugin);
+    closeTheDialogWhenItWaits();
+    frame->action(Cmd::ManageSites)->trigger();
+    EXPECT_EQ(log().size(), 4) << "after unloading only the detach was added";
 }
 
 TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
