@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "app/about_dialog.h"
+#include "extensions/extension_installer.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
@@ -21,7 +22,9 @@ const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
 
 CKestrovaApp* theApp() { return runningApp; }
 
-CKestrovaApp::CKestrovaApp() { runningApp = this; }
+CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionInstaller>()) {
+    runningApp = this;
+}
 
 CKestrovaApp::~CKestrovaApp() {
     // The plug-in's windows live in the main window; it is told first.
@@ -76,7 +79,13 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
         QString::fromUtf8(RegistryHive::instance()
                               .readString(sectionPath({}), kInitPluginsInstalled)
                               .value_or(QByteArray()));
-    Q_UNUSED(installedFor);  // the shipped packages are installed by the extensions subsystem
+    const QString version = ProductVersion();
+    if (installedFor.compare(version, Qt::CaseInsensitive) != 0 &&
+        InstallShippedPackages(*extensionInstaller_) != 0) {
+        RegistryHive::instance().writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
+        // The catalogue imports the shipped plug-in order here.
+    }
+    extensionInstaller_->extensions().LoadInstalled(false);
 
     settings_.ReadAll();
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));

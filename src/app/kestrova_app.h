@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CKestrovaDoc;
+class CExtensionInstaller;
 
 // The application object: owns the settings, the encoding list and the other
 // long-lived state of the studio. Exactly one exists while the studio runs;
@@ -35,6 +36,8 @@ public:
 
     CZDKSettings& settings() { return settings_; }
     const CZDKSettings& settings() const { return settings_; }
+    // The installer, with the list of installed extensions.
+    CExtensionInstaller& extensionInstaller() { return *extensionInstaller_; }
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
@@ -89,6 +92,7 @@ private:
 
     CZDKPlugins plugins_;
     CZDKSettings settings_;
+    std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     CZDKSites sites_{settings_.siteName};
     QStringList charsetNames_;
     QStringList charsetDescriptions_;

@@ -1,0 +1,173 @@
+#include "extensions/extension_installer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+#include "app/folder_utils.h"
+#include "extensions/file_transaction.h"
+#include "extensions/package_extraction.h"
+#include "extensions/progress_dlg.h"
+#include "platform/environment.h"
+#include "platform/prompts.h"
+
+namespace {
+
+QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/')); }
+
+// Copies `source` over `target`, keeping what was there; false with the
+// message shown when it fails.
+bool copyKept(FileTransaction& kept, const QString& source, const QString& target,
+              const char* folderError, const char* copyError) {
+    if (!CreateFolderPath(folderOf(target))) {
+        showMessage(QString::fromLatin1(folderError));
+        return false;
+    }
+    if (!kept.setAside(target) || !QFile::copy(source, target)) {
+        showMessage(QString::fromLatin1(copyError));
+        return false;
+    }
+    kept.created(target);
+    return true;
+}
+
+}  // namespace
+
+void CExtensionInstaller::aboutToChange(int index) {
+    if (listener_) listener_->extensionAboutToChange(index);
+}
+
+void CExtensionInstaller::changed() {
+    if (listener_) listener_->extensionsChanged();
+}
+
+int CExtensionInstaller::BrowseAndInstall() {
+    const QString path = Prompts::current().openFile(nullptr, QStringLiteral("Select File"), {},
+                                                     QStringLiteral("Macromedia MXP (*.mxp)"));
+    if (path.isEmpty()) return -1;
+    packagePath_ = path;
+    return InstallPackage();
+}
+
+int CExtensionInstaller::InstallPackage() {
+    ProgressDlg progress;
+    progress.setWindowTitle(QStringLiteral("Installing Extension..."));
+    progress.SetStatusText(QStringLiteral("Extracting data..."));
+    progress.showNow();
+    const std::optional<ExtractedPackage> package = ExtractPackage(packagePath_, &progress);
+    if (!package) return 0;
+    const int result = Install(*package, progress);
+    if (result == 1) progress.SetStatusText(QStringLiteral("Cleaning up..."));
+    package->dir->remove();
+    progress.close();
+    if (result == 1) {
+        extensions_.LoadInstalled(true);
+        changed();
+    }
+    return result;
+}
+
+// Everything is checked before anything in the data folder changes; the files
+// of a replaced version and those overwritten are kept until the new version is
+// complete, and put back when it cannot be.
+int CExtensionInstaller::Install(const ExtractedPackage& package, ProgressDlg& progress) {
+    extensions_.setManifestPath(package.folder + package.manifestName);
+    int replaced = -1;
+    const int check = extensions_.CheckPackage(replaced);
+    if (check != 1) return check;
+    QStringList sources;
+    QStringList targets;
+    if (!extensions_.ListManifestFiles(package.folder, sources, targets) || sources.isEmpty())
+        return 0;
+    FileTransaction kept;
+    if (!kept.open()) return 0;
+    if (replaced >= 0) {
+        aboutToChange(replaced);
+        for (const QString& file : UnsharedFiles(replaced, nullptr)) kept.setAside(file);
+        kept.setAside(CExtensionList::inDataFolder(extensions_.at(replaced).manifest));
+    }
+    progress.SetStatusText(QStringLiteral("Copying data..."));
+    progress.SetRange(int(sources.size()));
+    progress.SetStep(1);
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < sources.size(); ++i) {
+        ok = copyKept(kept, sources[i], targets[i], "CreateFullDirectory error", "CopyFile error");
+        if (ok) progress.StepIt();
+    }
+    const QString storedManifest =
+        CExtensionList::dataFolder() + QStringLiteral("PluginInfo/") + package.manifestName;
+    ok = ok && copyKept(kept, package.folder + package.manifestName, storedManifest,
+                        "CreateFullDirectory1 error", "CopyFile1 error");
+    if (!ok) kept.rollback();
+    if (!ok || replaced >= 0) PruneEmptyFolders(CExtensionList::dataFolder());
+    return ok ? 1 : 0;
+}
+
+QStringList CExtensionInstaller::Destinations(const QString& manifest) {
+    extensions_.setManifestPath(CExtensionList::inDataFolder(manifest));
+    QStringList sources;
+    QStringList destinations;
+    // Whatever could be listed is used; a stored manifest lists only data-folder paths.
+    extensions_.ListManifestFiles(QString(), sources, destinations);
+    return destinations;
+}
+
+QStringList CExtensionInstaller::UnsharedFiles(int index, ProgressDlg* progress) {
+    const QString workingPath = extensions_.manifestPath();
+    const QList<PluginDescription> installed = extensions_.entries();
+    QStringList files = Destinations(installed[index].manifest);
+    if (progress) {
+        progress->SetRange(int((installed.size() - 1) * files.size()));
+        progress->SetStep(1);
+    }
+    for (int other = 0; other < installed.size(); ++other) {
+        if (other == index) continue;
+        const QStringList theirs = Destinations(installed[other].manifest);
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
+            if (progress) progress->StepIt();
+            if (theirs.contains(files[i])) files.removeAt(i);
+        }
+    }
+    extensions_.setManifestPath(workingPath);
+    return files;
+}
+
+int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
+    if (index < 0 || index >= extensions_.size()) return -1;
+    aboutToChange(index);
+    std::unique_ptr<ProgressDlg> progress;
+    if (!quiet) {
+        progress = std::make_unique<ProgressDlg>();
+        progress->SetStatusText(QStringLiteral("Analysing shared data..."));
+        progress->showNow();
+    }
+    const QStringList files = UnsharedFiles(index, progress.get());
+    if (progress) {
+        progress->SetStatusText(QStringLiteral("Removing data..."));
+        progress->SetRange(int(files.size()));
+        progress->SetStep(1);
+    }
+    for (const QString& file : files) {
+        QFile::remove(file);
+        if (progress) progress->StepIt();
+    }
+    const bool removed = QFile::remove(CExtensionList::inDataFolder(extensions_.at(index).manifest));
+    PruneEmptyFolders(CExtensionList::dataFolder());
+    if (progress) progress->close();
+    if (!removed) return 0;
+    extensions_.removeAt(index);
+    changed();
+    return 1;
+}
+
+int InstallShippedPackages(CExtensionInstaller& installer) {
+    const QDir folder(Environment::programFolder() + QStringLiteral("MXP"));
+    int result = 0;
+    for (const QString& file : folder.entryList({QStringLiteral("*.mxp")}, QDir::Files, QDir::Name)) {
+        installer.setPackagePath(folder.filePath(file));
+        result = installer.InstallPackage();
+        if (result == 0) return 0;
+    }
+    return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "extensions/extension_list.h"
+
+class ProgressDlg;
+struct ExtractedPackage;
+
+// Told about changes to the installed extensions: the running plug-in must be
+// closed before its files are replaced or deleted, and the catalogue rebuilt after.
+class ExtensionChangeListener {
+public:
+    virtual ~ExtensionChangeListener() = default;
+    // The installed extension at `index` is about to be replaced or removed.
+    virtual void extensionAboutToChange(int index) = 0;
+    // The list of installed extensions has changed.
+    virtual void extensionsChanged() = 0;
+};
+
+// Installs extension packages into the per-user data folder and removes them
+// again. Results: 1 done, 0 failed, -1 declined or not applicable.
+class CExtensionInstaller {
+public:
+    // Installs the package at the package path; -1 when the user declined to
+    // replace an installed version. A failed installation leaves the installed
+    // extensions as they were.
+    int InstallPackage();
+    // Asks for a package in the Open dialog (-1 when cancelled), then installs it.
+    int BrowseAndInstall();
+    // Removes an installed extension, keeping the files another one lists; 0 when
+    // its stored manifest cannot be deleted, -1 for an index outside the list.
+    int RemoveExtension(int index, bool quiet);
+
+    void setPackagePath(const QString& path) { packagePath_ = path; }
+    const QString& packagePath() const { return packagePath_; }
+    CExtensionList& extensions() { return extensions_; }
+    // Not owned; may be null.
+    void setListener(ExtensionChangeListener* listener) { listener_ = listener; }
+
+private:
+    int Install(const ExtractedPackage& package, ProgressDlg& progress);
+    // The files of the installed extension at `index` that no other one lists.
+    QStringList UnsharedFiles(int index, ProgressDlg* progress);
+    QStringList Destinations(const QString& manifest);
+    void aboutToChange(int index);
+    void changed();
+
+    QString packagePath_;
+    CExtensionList extensions_;
+    ExtensionChangeListener* listener_ = nullptr;
+};
+
+// Installs every package in MXP/ beside the executable, in name order. Stops at
+// the first failure (0); otherwise the last result, or 0 when there is none.
+int InstallShippedPackages(CExtensionInstaller& installer);

@@ -1,0 +1,151 @@
+#include "extensions/extension_list.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/kestrova_app.h"
+#include "app/settings_store.h"
+#include "extensions/manifest_paths.h"
+#include "extensions/xml_reader.h"
+#include "platform/environment.h"
+#include "platform/prompts.h"
+#include "platform/registry_hive.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+QString attribute(const CXmlReader& reader, const char* name) {
+    return QString::fromUtf8(reader.GetAttribute(name));
+}
+
+// Calls `visit(source, destination)` for each child of the `files` element that
+// is the reader's current child; false when there is none.
+bool forEachFile(CXmlReader& reader,
+                 const std::function<bool(const QString&, const QString&)>& visit) {
+    if (!reader.EnterChild()) return false;
+    while (reader.FindChild()) {
+        reader.EnterChild();
+        const QString source = attribute(reader, "source");
+        const QString destination = attribute(reader, "destination");
+        reader.LeaveToParent();
+        if (!visit(source, destination)) break;
+    }
+    return true;
+}
+
+bool endsWithNoCase(const QString& text, const QString& suffix) {
+    return text.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+// The path a manifest entry is recorded under: its place in the data folder.
+QString recordedPath(const QString& source, const QString& destination) {
+    if (destination.isEmpty()) return ManifestSourceFileName(source);
+    const std::optional<QString> relative = ResolveManifestDestination(source, destination);
+    return relative ? '/' + *relative : QString();
+}
+
+}  // namespace
+
+QString CExtensionList::dataFolder() { return Environment::dataFolder(); }
+
+QString CExtensionList::inDataFolder(const QString& relative) {
+    return dataFolder() + (relative.startsWith('/') ? relative.mid(1) : relative);
+}
+
+bool CExtensionList::IsCompatible(const CXmlReader& reader, bool quiet) const {
+    if (attribute(reader, "kestrova").toLower() == QLatin1String("true")) return true;
+    if (!quiet)
+        showMessage(QStringLiteral("\"%1\" extension is incompatible with current version of Kestrova.")
+                        .arg(attribute(reader, "name")),
+                    {}, Prompts::Icon::Warning);
+    return false;
+}
+
+bool CExtensionList::ReadManifest(PluginDescription& record, bool quiet) {
+    CXmlReader reader;
+    if (!reader.LoadFile(manifestPath_) || !reader.FindChild()) return false;
+    record.name = attribute(reader, "name");
+    record.version = attribute(reader, "version");
+    if (!IsCompatible(reader, quiet)) return false;
+    if (!reader.FindChild("description")) return false;
+    record.description = QString::fromUtf8(reader.GetChildText()).trimmed();
+    if (!reader.FindChild("files")) return false;
+    bool haveDll = false;
+    bool haveIcon = false;
+    return forEachFile(reader, [&](const QString& source, const QString& destination) {
+        if (source.isEmpty()) return true;
+        if (!haveDll && (endsWithNoCase(source, ".so") || endsWithNoCase(source, "dll"))) {
+            record.dll = recordedPath(source, destination);
+            haveDll = true;
+        } else if (!haveIcon && endsWithNoCase(source, "gif")) {
+            record.icon = recordedPath(source, destination);
+            haveIcon = true;
+        }
+        return !(haveDll && haveIcon);
+    });
+}
+
+bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringList& sources,
+                                       QStringList& destinations) {
+    CXmlReader reader;
+    if (!reader.LoadFile(manifestPath_) || !reader.FindSibling() || !reader.FindChild("files"))
+        return false;
+    const QString folder = Environment::withSlash(extractionFolder);
+    bool valid = true;
+    forEachFile(reader, [&](const QString& source, const QString& destination) {
+        if (source.isEmpty() || destination.isEmpty()) return true;
+        const std::optional<QString> target = ResolveManifestDestination(source, destination);
+        valid = target.has_value();
+        if (!valid) return false;
+        sources << folder + QString(source).replace('\\', '/');
+        destinations << dataFolder() + *target;
+        return true;
+    });
+    return valid;
+}
+
+void CExtensionList::LoadInstalled(bool quiet) {
+    entries_.clear();
+    const QDir folder(dataFolder() + QStringLiteral("PluginInfo"));
+    QList<PluginDescription> found;
+    for (const QString& file : folder.entryList({QStringLiteral("*.mxi")}, QDir::Files, QDir::Name)) {
+        PluginDescription record;
+        manifestPath_ = folder.filePath(file);
+        if (!ReadManifest(record, quiet)) continue;
+        record.manifest = QStringLiteral("/PluginInfo/") + file;
+        record.order = int32_t(RegistryHive::instance()
+                                   .readDword(sectionPath(kPluginsOrderSection), record.name)
+                                   .value_or(100));
+        found << record;
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const PluginDescription& a, const PluginDescription& b) { return a.order < b.order; });
+    entries_ = found;
+}
+
+int CExtensionList::CheckPackage(int& index) {
+    index = -1;
+    CXmlReader reader;
+    if (!reader.LoadFile(manifestPath_) || !reader.FindChild()) return 0;
+    if (!IsCompatible(reader, false)) return 0;
+    PluginDescription incoming;
+    if (!ReadManifest(incoming, false)) return 0;
+    for (int i = 0; i < size(); ++i) {
+        const PluginDescription& installed = entries_[i];
+        // Extensions without a plug-in file are never taken for one another.
+        if (incoming.dll.isEmpty() || installed.dll != incoming.dll) continue;
+        if (installed.version == incoming.version) continue;
+        const QString question =
+            QStringLiteral("Version %1 of %2 plugin is already installed. Do you want to replace it with version %3?")
+                .arg(installed.version, installed.name, incoming.version);
+        QWidget* owner = theApp() ? theApp()->mainWindow() : nullptr;
+        if (Prompts::current().message(owner, question, QStringLiteral("Version Conflict"),
+                                       Prompts::Icon::None, Prompts::Buttons::YesNo) != Prompts::Yes)
+            return -1;
+        index = i;
+        return 1;
+    }
+    return 1;
+}

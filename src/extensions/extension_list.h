@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "extensions/plugin_description.h"
+
+class CXmlReader;
+
+// The installed extensions, kept sorted by their order, rebuilt from the
+// manifests stored in the data folder's PluginInfo/. The manifest operations
+// work on the manifest at the working path (setManifestPath).
+class CExtensionList {
+public:
+    // Rebuilds the list; incompatible manifests are announced unless `quiet`.
+    void LoadInstalled(bool quiet);
+    // Name, version, description, plug-in file and icon from the manifest.
+    bool ReadManifest(PluginDescription& record, bool quiet);
+    // The manifest's files: sources (extractionFolder + source) and their
+    // destinations in the data folder. False when the manifest cannot be read
+    // or a destination would leave the data folder.
+    bool ListManifestFiles(const QString& extractionFolder, QStringList& sources,
+                           QStringList& destinations);
+    // 1: may install (`index` is the installed extension to replace, or -1);
+    // 0: may not; -1: the user declined to replace an installed version.
+    int CheckPackage(int& index);
+
+    void setManifestPath(const QString& path) { manifestPath_ = path; }
+    const QString& manifestPath() const { return manifestPath_; }
+
+    QList<PluginDescription>& entries() { return entries_; }
+    const QList<PluginDescription>& entries() const { return entries_; }
+    int size() const { return int(entries_.size()); }
+    const PluginDescription& at(int index) const { return entries_.at(index); }
+    void removeAt(int index) { entries_.removeAt(index); }
+
+    // The per-user data folder (ending with '/') and a path relative to it.
+    static QString dataFolder();
+    static QString inDataFolder(const QString& relative);
+
+private:
+    bool IsCompatible(const CXmlReader& reader, bool quiet) const;
+
+    QList<PluginDescription> entries_;
+    QString manifestPath_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+class ProgressDlg;
+
+// A package extracted into a private temporary folder, removed with the object.
+struct ExtractedPackage {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString folder;        // ends with '/'
+    QString manifestName;  // the manifest lies at folder + manifestName
+};
+
+// Extracts every member of the package at `packagePath` into a new private
+// temporary folder, advancing `progress` (which may be null) by the stored
+// bytes read. Failures are reported in message boxes, except those that the
+// format ends silently; nothing is ever written outside that folder.
+std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, ProgressDlg* progress);

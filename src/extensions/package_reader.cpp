@@ -1,0 +1,192 @@
+#include "extensions/package_reader.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <zlib.h>
+
+namespace {
+
+// Buffers are sized by the chunk header but never beyond these, so a forged
+// header cannot ask for gigabytes; the bytes written are the same.
+constexpr quint32 kMaxInputBuffer = 1u << 16;
+constexpr quint32 kMaxOutputBuffer = 1u << 18;
+
+bool readExact(QIODevice& device, char* data, qint64 size) {
+    return device.read(data, size) == size;
+}
+
+template <typename T>
+bool readWord(QIODevice& device, T& value) {
+    char bytes[sizeof(T)];
+    if (!readExact(device, bytes, sizeof bytes)) return false;
+    value = qFromLittleEndian<T>(bytes);
+    return true;
+}
+
+// A name read in full, cut at its first zero byte as a C string would be.
+bool readName(QIODevice& device, qint32 length, QByteArray& name) {
+    name.resize(length);
+    if (!readExact(device, name.data(), length)) return false;
+    const qsizetype zero = name.indexOf('\0');
+    if (zero >= 0) name.truncate(zero);
+    return true;
+}
+
+bool isPlainFileName(const QString& name) {
+    return !name.contains('/') && !name.contains('\\') && name != "." && name != ".." &&
+           !(name.size() >= 2 && name[1] == ':');
+}
+
+class InflateStream {
+public:
+    InflateStream() { ok_ = inflateInit(&stream_) == Z_OK; }
+    ~InflateStream() {
+        if (ok_) inflateEnd(&stream_);
+    }
+    bool ok() const { return ok_; }
+    z_stream& operator*() { return stream_; }
+
+private:
+    z_stream stream_{};
+    bool ok_ = false;
+};
+
+int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize) {
+    if (outputSize == 0) return Z_DATA_ERROR;  // no room to inflate into
+    InflateStream stream;
+    if (!stream.ok()) return Z_MEM_ERROR;
+    z_stream& z = *stream;
+    const quint32 inCapacity = std::min(std::max(storedSize, 1u), kMaxInputBuffer);
+    const quint32 outCapacity = std::min(outputSize, kMaxOutputBuffer);
+    const auto input = std::make_unique_for_overwrite<unsigned char[]>(inCapacity);
+    const auto out = std::make_unique_for_overwrite<unsigned char[]>(outCapacity);
+    quint64 left = storedSize;
+    int result = Z_OK;
+    while (result != Z_STREAM_END && left > 0) {
+        const qint64 got =
+            package.read(reinterpret_cast<char*>(input.get()), qint64(std::min<quint64>(left, inCapacity)));
+        if (got < 0) return -1;
+        if (got == 0) break;
+        left -= quint64(got);
+        z.next_in = input.get();
+        z.avail_in = uInt(got);
+        do {
+            z.next_out = out.get();
+            z.avail_out = outCapacity;
+            result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_NEED_DICT) return Z_DATA_ERROR;
+            if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
+                return result == Z_STREAM_ERROR ? Z_DATA_ERROR : result;
+            const qint64 produced = qint64(outCapacity - z.avail_out);
+            if (produced > 0 && output.write(reinterpret_cast<const char*>(out.get()), produced) != produced)
+                return -1;
+        } while (z.avail_out == 0 && result != Z_STREAM_END);
+    }
+    if (result != Z_STREAM_END) return Z_DATA_ERROR;
+    // Bytes after the end of the stream belong to the chunk and are passed over.
+    if (left > 0 && package.skip(qint64(left)) < 0) return -1;
+    return 0;
+}
+
+// Reads the records of a package whose manifest name has been read.
+class MemberReader {
+public:
+    MemberReader(QIODevice& package, PackageSink& sink) : package_(package), sink_(sink) {}
+
+    PackageStatus readAll(QString path) {
+        const qint64 size = package_.size();
+        for (;;) {
+            const PackageStatus status = readMember(path);
+            if (status != PackageStatus::Ok) return status;
+            if (package_.pos() == size) return PackageStatus::Ok;
+            qint32 length = 0;
+            QByteArray name;
+            if (!readWord(package_, length)) return PackageStatus::Stopped;
+            if (length < 0 || length > kMaxMemberNameLength) return PackageStatus::BadFormat;
+            if (!readName(package_, length, name)) return PackageStatus::Stopped;
+            if (name.isEmpty()) return PackageStatus::Stopped;
+            path = packageMemberPath(name);
+            if (path.isEmpty()) return PackageStatus::BadFormat;
+        }
+    }
+
+private:
+    PackageStatus readMember(const QString& path) {
+        char attributes[20];
+        if (!readExact(package_, attributes, sizeof attributes)) return PackageStatus::ReadFailed;
+        QIODevice* output = sink_.openMember(path);
+        if (!output) return PackageStatus::Stopped;
+        const PackageStatus status = readChunks(*output);
+        sink_.closeMember();
+        return status;
+    }
+
+    PackageStatus readChunks(QIODevice& output) {
+        for (;;) {
+            quint32 outputSize = 0;
+            quint32 storedSize = 0;
+            if (!readWord(package_, outputSize) || !readWord(package_, storedSize))
+                return PackageStatus::ReadFailed;
+            sink_.advance(storedSize);
+            if (outputSize == 0 && storedSize == 0) return PackageStatus::Ok;
+            if (InflateChunk(package_, output, outputSize, storedSize) != 0)
+                return PackageStatus::InflateFailed;
+        }
+    }
+
+    QIODevice& package_;
+    PackageSink& sink_;
+};
+
+}  // namespace
+
+QString packageStatusMessage(PackageStatus status) {
+    switch (status) {
+        case PackageStatus::OpenFailed: return QStringLiteral("File Open error");
+        case PackageStatus::ReadFailed: return QStringLiteral("File read error");
+        case PackageStatus::BadFormat: return QStringLiteral("Incorrect format of file?");
+        case PackageStatus::BadManifestName: return QStringLiteral("Invalid name of MXI file");
+        case PackageStatus::FolderFailed: return QStringLiteral("Unable to create temp directory");
+        case PackageStatus::InflateFailed: return QStringLiteral("Error while decompressing file");
+        case PackageStatus::Ok:
+        case PackageStatus::Stopped: break;
+    }
+    return {};
+}
+
+int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize) {
+    try {
+        return inflateChunk(package, output, outputSize, storedSize);
+    } catch (const std::bad_alloc&) {
+        return Z_MEM_ERROR;
+    }
+}
+
+QString packageMemberPath(const QByteArray& storedName) {
+    const QString path = QString::fromUtf8(storedName).replace('\\', '/');
+    if (path.isEmpty() || path.startsWith('/') || (path.size() >= 2 && path[1] == ':')) return {};
+    for (const QString& segment : path.split('/'))
+        if (segment == "..") return {};
+    return path;
+}
+
+PackageStatus ReadPackage(QIODevice& package, PackageSink& sink) {
+    qint32 first = 0;
+    qint32 second = 0;
+    qint32 length = 0;
+    if (!readWord(package, first) || !readWord(package, second) || !readWord(package, length))
+        return PackageStatus::ReadFailed;
+    if (length <= 0 || first != 3 || second != 1 || length > kMaxMemberNameLength)
+        return PackageStatus::BadFormat;
+    QByteArray name;
+    if (!readName(package, length, name)) return PackageStatus::ReadFailed;
+    if (name.isEmpty()) return PackageStatus::BadManifestName;
+    const QString manifest = QString::fromUtf8(name);
+    if (!isPlainFileName(manifest)) return PackageStatus::BadFormat;
+    if (!sink.begin(manifest)) return PackageStatus::FolderFailed;
+    return MemberReader(package, sink).readAll(manifest);
+}

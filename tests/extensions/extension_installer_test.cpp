@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <map>
+
+#include "app/kestrova_app.h"
+#include "app/settings_store.h"
+#include "extensions/extension_installer.h"
+#include "extensions/manifest_paths.h"
+#include "platform/environment.h"
+#include "platform/registry_hive.h"
+#include "support/recording_prompts.h"
+#include "support/temp_home.h"
+
+namespace {
+
+using Files = std::map<QString, QByteArray>;
+using Entries = QList<QPair<QString, QString>>;  // source, destination
+
+QByteArray manifestXml(const QString& name, const QString& version, const Entries& files,
+                       const QString& kestrova = QStringLiteral("true")) {
+    QString xml = QStringLiteral(
+                      "<macromedia-extension name=\"%1\" version=\"%2\" kestrova=\"%3\">\n"
+                      "  <products />\n"
+                      "  <description><![CDATA[ Builds menus ]]></description>\n"
+                      "  <files>\n")
+                      .arg(name, version, kestrova);
+    for (const auto& [source, destination] : files)
+        xml += QStringLiteral("    <file source=\"%1\" destination=\"%2\" />\n").arg(source, destination);
+    xml += QStringLiteral("  </files>\n</macromedia-extension>\n");
+    return xml.toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below `folder`, relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class RecordingListener : public ExtensionChangeListener {
+public:
+    void extensionAboutToChange(int index) override { events << QStringLiteral("about %1").arg(index); }
+    void extensionsChanged() override { events << QStringLiteral("changed"); }
+    QStringList events;
+};
+
+class Installer : public ::testing::Test {
+protected:
+    void TearDown() override { Environment::overrideProgramFolder({}); }
+    // Packs `manifest` (stored as `manifestFile`) and `files` with the package tool.
+    QString pack(const QString& manifestFile, const QByteArray& manifest, const Files& files,
+                 const QString& outFolder = {}) {
+        const QString folder = home_.file("src/" + manifestFile + "/");
+        writeFile(folder + manifestFile, manifest);
+        QStringList args{QStringLiteral("pack"), QStringLiteral("-C"), folder};
+        const QString out = (outFolder.isEmpty() ? home_.file("packages") : outFolder) + '/' +
+                            QFileInfo(manifestFile).completeBaseName() + ".mxp";
+        QDir().mkpath(QFileInfo(out).path());
+        args << out << folder + manifestFile;
+        for (const auto& [path, content] : files) {
+            writeFile(folder + path, content);
+            args << path;
+        }
+        QProcess mxpack;
+        mxpack.start(QStringLiteral(QUORVANE_BIN_DIR "/mxpack"), args);
+        EXPECT_TRUE(mxpack.waitForFinished());
+        EXPECT_EQ(mxpack.exitCode(), 0) << mxpack.readAllStandardError().constData();
+        return out;
+    }
+    QString packMenu(const QString& manifestFile, const QString& version, const QByteArray& plugin,
+                     const Entries& extra = {}, const Files& extraFiles = {}) {
+        Entries entries{{"bin\\menu.so", "$app/Plugins/Menu"}, {"menu.gif", "$app/Plugins/Menu"}};
+        entries += extra;
+        Files files{{"bin/menu.so", plugin}, {"menu.gif", "GIF"}};
+        files.insert(extraFiles.begin(), extraFiles.end());
+        return pack(manifestFile, manifestXml("Menu", version, entries), files);
+    }
+    int install(const QString& package) {
+        installer_.setPackagePath(package);
+        return installer_.InstallPackage();
+    }
+    QString data(const QString& relative = {}) const { return Environment::dataFolder() + relative; }
+    QStringList tempLeftovers() const { return filesBelow(home_.file("tmp")); }
+    const QList<PluginDescription>& installed() { return installer_.extensions().entries(); }
+
+    TempHome home_;
+    RecordingPrompts prompts_;
+    CExtensionInstaller installer_;
+};
+
+TEST_F(Installer, InstallsListsAndRemoves) {
+    RecordingListener listener;
+    installer_.setListener(&listener);
+    const QString package =
+        pack("Menu.mxi",
+             manifestXml("Menu", "1.0",
+                         {{"bin\\menu.so", "$app/Plugins/Menu"},
+                          {"menu.gif", "$app/Plugins/Menu"},
+                          {"Docs\\readme.txt", "$app/Docs/readme.txt"}},
+                         "TRUE"),
+             {{"bin/menu.so", "SO"}, {"menu.gif", "GIF"}, {"Docs/readme.txt", "DOC"}});
+    ASSERT_EQ(install(package), 1);
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+    EXPECT_EQ(filesBelow(data()), (QStringList{"Docs/readme.txt", "PluginInfo/Menu.mxi",
+                                               "Plugins/Menu/menu.gif", "Plugins/Menu/menu.so"}));
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO");
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+    ASSERT_EQ(installed().size(), 1);
+    const PluginDescription& menu = installed()[0];
+    EXPECT_EQ(menu.manifest, "/PluginInfo/Menu.mxi");
+    EXPECT_EQ(menu.name, "Menu");
+    EXPECT_EQ(menu.version, "1.0");
+    EXPECT_EQ(menu.dll, "/Plugins/Menu/menu.so");
+    EXPECT_EQ(menu.icon, "/Plugins/Menu/menu.gif");
+    EXPECT_EQ(menu.description, "Builds menus");
+    EXPECT_EQ(menu.order, 100);
+
+    EXPECT_EQ(installer_.RemoveExtension(1, true), -1);
+    EXPECT_EQ(installer_.RemoveExtension(0, false), 1);
+    EXPECT_TRUE(installed().isEmpty());
+    EXPECT_TRUE(QDir(data()).isEmpty());
+    EXPECT_EQ(listener.events, (QStringList{"changed", "about 0", "changed"}));
+}
+
+TEST_F(Installer, AnotherVersionIsReplacedOnlyWhenTheUserAgrees) {
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", "SO1", {{"old.txt", "$app/Plugins/Menu"}},
+                               {{"old.txt", "OLD"}})),
+              1);
+    const QString second = packMenu("Menu2.mxi", "2.0", "SO2");
+
+    prompts_.answerMessages({Prompts::No});
+    EXPECT_EQ(install(second), -1);
+    ASSERT_EQ(prompts_.records().size(), 1u);
+    EXPECT_EQ(prompts_.records()[0].text,
+              "Version 1.0 of Menu plugin is already installed. Do you want to replace it with version 2.0?");
+    EXPECT_EQ(prompts_.records()[0].caption, "Version Conflict");
+    EXPECT_EQ(prompts_.records()[0].buttons, Prompts::Buttons::YesNo);
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO1");
+    EXPECT_EQ(installed()[0].version, "1.0");
+
+    prompts_.answerMessages({Prompts::Yes});
+    EXPECT_EQ(install(second), 1);
+    EXPECT_EQ(filesBelow(data()), (QStringList{"PluginInfo/Menu2.mxi", "Plugins/Menu/menu.gif",
+                                               "Plugins/Menu/menu.so"}));
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO2");
+    ASSERT_EQ(installed().size(), 1);
+    EXPECT_EQ(installed()[0].version, "2.0");
+
+    // The same version again is installed over the old one without a question.
+    prompts_.clear();
+    EXPECT_EQ(install(packMenu("Menu2.mxi", "2.0", "SO2b")), 1);
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO2b");
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+}
+
+TEST_F(Installer, FailedUpgradePutsTheInstalledVersionBack) {
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", "SO1", {{"old.txt", "$app/Plugins/Menu"}},
+                               {{"old.txt", "OLD"}})),
+              1);
+    QStringList expected = filesBelow(data()) << "Block";
+    expected.sort();
+    writeFile(data("Block"), "a file where a folder is needed");
+    const QString second =
+        packMenu("Menu2.mxi", "2.0", "SO2", {{"data.txt", "$app/Block/Sub"}}, {{"data.txt", "D"}});
+    prompts_.answerMessages({Prompts::Yes});
+    EXPECT_EQ(install(second), 0);
+    EXPECT_EQ(prompts_.messages().last(), "CreateFullDirectory error");
+    EXPECT_EQ(filesBelow(data()), expected);
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO1");
+    EXPECT_EQ(readFile(data("Plugins/Menu/old.txt")), "OLD");
+    installer_.extensions().LoadInstalled(true);
+    ASSERT_EQ(installed().size(), 1);
+    EXPECT_EQ(installed()[0].version, "1.0");
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+}
+
+TEST_F(Installer, RemovalKeepsFilesAnotherExtensionListsAndFollowsTheOrder) {
+    RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Beta", 1);
+    RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Alpha", 2);
+    const Entries shared{{"shared.txt", "$app/Shared"}};
+    ASSERT_EQ(install(pack("Alpha.mxi", manifestXml("Alpha", "1", Entries{{"a.so", "$app/Alpha"}} + shared),
+                           {{"a.so", "A"}, {"shared.txt", "S"}})),
+              1);
+    ASSERT_EQ(install(pack("Beta.mxi", manifestXml("Beta", "1", Entries{{"b.so", "$app/Beta"}} + shared),
+                           {{"b.so", "B"}, {"shared.txt", "S"}})),
+              1);
+    ASSERT_EQ(installed().size(), 2);
+    EXPECT_EQ(installed()[0].name, "Beta");
+    EXPECT_EQ(installed()[1].name, "Alpha");
+
+    EXPECT_EQ(installer_.RemoveExtension(1, false), 1);
+    EXPECT_EQ(filesBelow(data()), (QStringList{"Beta/b.so", "PluginInfo/Beta.mxi", "Shared/shared.txt"}));
+    EXPECT_FALSE(QDir(data("Alpha")).exists());
+    ASSERT_EQ(installed().size(), 1);
+    EXPECT_EQ(installed()[0].name, "Beta");
+}
+
+TEST_F(Installer, ManifestsThatCannotBeInstalled) {
+    const Files files{{"a.so", "A"}};
+    const QByteArray description = "<description>d</description>";
+    const QByteArray fileList = "<files><file source='a.so' destination='$x/P'/></files>";
+    const struct {
+        const char* name;
+        QByteArray manifest;
+        QStringList messages;
+    } cases[] = {
+        {"not for this studio", manifestXml("Other", "1", {{"a.so", "$x/P"}}, "maybe"),
+         {"\"Other\" extension is incompatible with current version of Kestrova."}},
+        {"description first", "<e kestrova='true' name='E'>" + description + fileList + "</e>", {}},
+        {"no files", "<e kestrova='true' name='E'><p />" + description + "</e>", {}},
+        {"empty file list", "<e kestrova='true' name='E'><p />" + description + "<files></files></e>", {}},
+        {"not a document", "<e kestrova='true' name='E'><products/>" + description + fileList + "</e>", {}},
+        {"climbing destination", manifestXml("E", "1", {{"a.so", "$x/../../evil.so"}}), {}},
+        {"drive destination", manifestXml("E", "1", {{"a.so", "$x/C:/Tools/a.so"}}), {}},
+        {"rooted destination", manifestXml("E", "1", {{"a.so", "$x//tmp/a.so"}}), {}},
+        {"nothing after the first segment", manifestXml("E", "1", {{"a.so", "$x/"}}), {}},
+    };
+    for (const auto& c : cases) {
+        prompts_.clear();
+        EXPECT_EQ(install(pack("e.mxi", c.manifest, files)), 0) << c.name;
+        EXPECT_EQ(prompts_.messages(), c.messages) << c.name;
+        EXPECT_TRUE(filesBelow(data()).isEmpty()) << c.name;
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(home_.file("evil.so")));
+}
+
+TEST(ManifestDestination, ResolvesInsideTheDataFolderOnly) {
+    const struct {
+        const char* source;
+        const char* destination;
+        std::optional<QString> target;
+    } cases[] = {
+        {"bin\\menu.dll", "$app/Configuration/Plugins", "Configuration/Plugins/menu.dll"},
+        {"bin\\menu.dll", "$x\\Plugins\\", "Plugins/menu.dll"},
+        {"any.so", "$x/readme.txt", "readme.txt"},
+        {"a.so", "C:\\Tools", "Tools/a.so"},
+        {"a.so", "readme.txt", "readme.txt"},
+        {"a.so", "$x/C:/Tools/app.exe", std::nullopt},
+        {"a.so", "$x//etc/passwd", std::nullopt},
+        {"a.so", "$x/../up", std::nullopt},
+        {"a.so", "$x/a/../../up.txt", std::nullopt},
+        {"a.so", "$x/", std::nullopt},
+        {"a.so", "..", std::nullopt},
+        {"x\\..", "$x/Plugins", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveManifestDestination(c.source, c.destination), c.target) << c.destination;
+}
+
+TEST_F(Installer, ShippedPackagesInstallInNameOrderAndStopAtAFailure) {
+    const QString program = home_.file("program/");
+    Environment::overrideProgramFolder(program);
+    EXPECT_EQ(InstallShippedPackages(installer_), 0);
+
+    pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$x/A"}}), {{"a.so", "A"}}, program + "MXP");
+    pack("Beta.mxi", manifestXml("Beta", "1", {{"b.so", "$x/B"}}), {{"b.so", "B"}}, program + "MXP");
+    EXPECT_EQ(InstallShippedPackages(installer_), 1);
+    EXPECT_EQ(installed().size(), 2);
+
+    writeFile(program + "MXP/Aardvark.mxp", "not a package");
+    EXPECT_EQ(installer_.RemoveExtension(1, true), 1);
+    EXPECT_EQ(InstallShippedPackages(installer_), 0);
+    EXPECT_EQ(prompts_.messages(), QStringList{"Incorrect format of file?"});
+    EXPECT_EQ(installed().size(), 1);
+}
+
+TEST_F(Installer, StartUpInstallsShippedPackagesOncePerVersion) {
+    const QString program = home_.file("program/");
+    Environment::overrideProgramFolder(program);
+    pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$x/A"}}), {{"a.so", "A"}}, program + "MXP");
+    const auto startUp = [] {
+        CKestrovaApp app;
+        EXPECT_TRUE(app.InitInstance());
+        return app.extensionInstaller().extensions().size();
+    };
+    EXPECT_EQ(startUp(), 1);
+    EXPECT_EQ(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"),
+              CKestrovaApp::ProductVersion().toUtf8());
+    // The same version does not install again: a removed extension stays removed.
+    QFile::remove(data("PluginInfo/Alpha.mxi"));
+    EXPECT_EQ(startUp(), 0);
+}
+
+TEST_F(Installer, BrowseAndInstallAsksForAPackage) {
+    EXPECT_EQ(installer_.BrowseAndInstall(), -1);
+    prompts_.answerPaths({packMenu("Menu.mxi", "1.0", "SO")});
+    EXPECT_EQ(installer_.BrowseAndInstall(), 1);
+    ASSERT_EQ(prompts_.records().size(), 2u);
+    EXPECT_EQ(prompts_.records()[0].kind, RecordingPrompts::Kind::OpenFile);
+    EXPECT_EQ(prompts_.records()[0].text, "Select File");
+    EXPECT_EQ(installed().size(), 1);
+}
+
+}  // namespace
