@@ -6,6 +6,7 @@
 
 #include "app/about_dialog.h"
 #include "extensions/extension_installer.h"
+#include "extensions/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
@@ -24,6 +25,7 @@ CKestrovaApp* theApp() { return runningApp; }
 
 CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionInstaller>()) {
     runningApp = this;
+    extensionInstaller_->setListener(&plugins_);
 }
 
 CKestrovaApp::~CKestrovaApp() {
@@ -83,7 +85,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (installedFor.compare(version, Qt::CaseInsensitive) != 0 &&
         InstallShippedPackages(*extensionInstaller_) != 0) {
         RegistryHive::instance().writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
-        // The catalogue imports the shipped plug-in order here.
+        CZDKPlugins::ImportOrderFile();
     }
     extensionInstaller_->extensions().LoadInstalled(false);
 
@@ -113,7 +115,12 @@ bool CKestrovaApp::CreateMainWindow() {
     BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
     AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
     plugins_.AttachToFrame();
-    plugins_.BuildCatalogue({});
+    frame->setHandler(Cmd::ManagePlugins, [this, frame] {
+        CPluignInstallDlg manager(frame);
+        manager.SetExtensionList(&extensionInstaller_->extensions());
+        manager.exec();
+    });
+    plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     return true;

@@ -34,9 +34,9 @@ CZDKPlugins::CZDKPlugins() = default;
 
 CZDKPlugins::~CZDKPlugins() = default;
 
-void CZDKPlugins::BuildCatalogue(const QList<PluginEntry>& entries) {
+void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     const QString folder = dataFolderWithoutSlash();
-    for (const PluginEntry& entry : entries) {
+    for (const PluginDescription& entry : entries) {
         const int id = kFirstCommand + count();
         auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
                                                      entry.name, id);
@@ -46,6 +46,17 @@ void CZDKPlugins::BuildCatalogue(const QList<PluginEntry>& entries) {
     }
     ArrangeBar();
     UpdateEnabled();
+}
+
+void CZDKPlugins::RebuildCatalogue() {
+    // A catalogue that was not cleared first would list everything twice.
+    ClearCatalogue();
+    BuildCatalogue(theApp()->extensionInstaller().extensions().entries());
+}
+
+void CZDKPlugins::extensionsChanged() {
+    RebuildCatalogue();
+    RecheckActiveButton();
 }
 
 int CZDKPlugins::ClearCatalogue() {
@@ -133,15 +144,17 @@ void CZDKPlugins::OnPluginCommand(int id) {
     if (!CurrentItem()) CheckPluginButton(-1);
 }
 
-int CZDKPlugins::PrepareCatalogueChange(const QString& removedDllPath) {
+int CZDKPlugins::PrepareCatalogueChange(int index) {
     PluginSession& session = theApp()->pluginSession();
-    // File names compare without regard to letter case, as the packages'
-    // module names do on every system they come from.
-    const bool sameModule =
-        !removedDllPath.isEmpty() && session.LoadedPluginModule &&
-        QFileInfo(session.loadedPath()).fileName().compare(QFileInfo(removedDllPath).fileName(),
-                                                           Qt::CaseInsensitive) == 0;
-    if (removedDllPath.isEmpty() || sameModule) session.ClosePlugin();
+    const CExtensionList& installed = theApp()->extensionInstaller().extensions();
+    bool close = index == -1;
+    if (index >= 0 && index < installed.size() && session.LoadedPluginModule) {
+        // File names compare without regard to letter case, as the packages'
+        // module names do on every system they come from.
+        const QString removed = QFileInfo(installed.at(index).dll).fileName();
+        close = QFileInfo(session.loadedPath()).fileName().compare(removed, Qt::CaseInsensitive) == 0;
+    }
+    if (close) session.ClosePlugin();
     return ClearCatalogue();
 }
 

@@ -7,24 +7,18 @@
 #include <memory>
 #include <vector>
 
+#include "extensions/extension_installer.h"
+#include "extensions/plugin_description.h"
 #include "plugins/plugin_item.h"
 
 class QMenu;
 class QToolBar;
 
-// What the catalogue needs of one installed extension. Paths are relative to
-// the data folder and begin with '/'.
-struct PluginEntry {
-    QString name;
-    QString dll;
-    QString icon;
-    QString description;
-};
-
 // The installed plug-ins as commands: one button on the Plugins bar and one
 // Plugins menu entry each, with ids from 313 in catalogue order, followed by
-// "Manage Plugins...". Keeps the running plug-in's button checked.
-class CZDKPlugins : public QObject {
+// "Manage Plugins...". Keeps the running plug-in's button checked, and closes
+// the running plug-in before its extension's files change.
+class CZDKPlugins : public QObject, public ExtensionChangeListener {
     Q_OBJECT
 public:
     static constexpr int kFirstCommand = 313;
@@ -32,7 +26,9 @@ public:
     CZDKPlugins();
     ~CZDKPlugins() override;
 
-    void BuildCatalogue(const QList<PluginEntry>& entries);
+    void BuildCatalogue(const QList<PluginDescription>& entries);
+    // Builds the catalogue anew from the installed extensions.
+    void RebuildCatalogue();
     // Removes every plug-in command and button; returns 1.
     int ClearCatalogue();
 
@@ -49,10 +45,14 @@ public:
     void RecheckActiveButton();
     // A plug-in's button or menu entry was chosen.
     void OnPluginCommand(int id);
-    // Before the catalogue changes: closes the running plug-in when an
-    // installation follows (`removedDllPath` empty) or when the loaded module
-    // has the file name of the extension about to be removed; then clears.
-    int PrepareCatalogueChange(const QString& removedDllPath);
+    // Before the installed extensions change: closes the running plug-in before
+    // an installation (`index` -1), or before the removal of the extension at
+    // `index` when the loaded module has the file name of its plug-in; then
+    // clears the catalogue. Returns 1.
+    int PrepareCatalogueChange(int index);
+
+    void extensionAboutToChange(int index) override { PrepareCatalogueChange(index); }
+    void extensionsChanged() override;
 
     // Appends the plug-in entries, a separator when there is one, and
     // "Manage Plugins...".

@@ -77,23 +77,23 @@ TEST_F(PluginHost, CheckPluginButtonChecksOneButtonAndSaysWhetherItChanged) {
 TEST_F(PluginHost, ACatalogueChangeClosesTheRunningPluginWhenItsModuleIsConcerned) {
     struct Case {
         const char* name;
-        QString removedDll;  // empty: an installation
+        int index;  // -1: an installation
         bool closes;
     };
     const Case cases[] = {
-        {"installation", {}, true},
-        {"its own extension", item(QtPlugin)->dllPath(), true},
-        {"same file name in another folder, other case", "/elsewhere/MENU.SO", true},
-        {"another module", "/Plugins/Other/other.so", false},
+        {"installation", -1, true},
+        {"its own extension", QtPlugin, true},
+        {"same file name in another folder, other case", CPlugin, true},
+        {"another module", Missing, false},
+        {"no such extension", 99, false},
     };
     TestPage::open("<html></html>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.plugins().ClearCatalogue();
-        app.plugins().BuildCatalogue(entries);
+        app.plugins().RebuildCatalogue();
         press(QtPlugin);
         ASSERT_TRUE(isLoaded(QtPlugin));
-        EXPECT_EQ(app.plugins().PrepareCatalogueChange(c.removedDll), 1);
+        EXPECT_EQ(app.plugins().PrepareCatalogueChange(c.index), 1);
         EXPECT_EQ(app.plugins().count(), 0);
         EXPECT_EQ(session().LoadedPluginModule == nullptr, c.closes);
         app.ClosePlugin();

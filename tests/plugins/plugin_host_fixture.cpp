@@ -21,14 +21,15 @@ namespace {
 struct Installed {
     const char* name;
     const char* module;  // in the build's test plug-in folder; empty: not installed
+    const char* file;    // its name in the data folder
 };
 const Installed kInstalled[] = {
-    {"Zondrivet Plain Menu", "zd_c_plugin.so"},
-    {"Zondrivet Tree Menu", "zd_qt_plugin.so"},
-    {"Broken NoInit", "zd_broken_plugin_1.so"},
-    {"Broken NoOpen", "zd_broken_plugin_2.so"},
-    {"Broken Fails", "zd_broken_plugin_3.so"},
-    {"Broken Missing", ""},
+    {"Zondrivet Plain Menu", "zd_c_plugin.so", "MENU.SO"},
+    {"Zondrivet Tree Menu", "zd_qt_plugin.so", "menu.so"},
+    {"Broken NoInit", "zd_broken_plugin_1.so", "menu.so"},
+    {"Broken NoOpen", "zd_broken_plugin_2.so", "menu.so"},
+    {"Broken Fails", "zd_broken_plugin_3.so", "menu.so"},
+    {"Broken Missing", "", "absent.so"},
 };
 
 }  // namespace
@@ -43,12 +44,16 @@ void PluginHost::SetUp() {
         if (*plugin.module) {
             QDir().mkpath(Environment::dataFolder() + folder);
             ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/") + plugin.module,
-                                    Environment::dataFolder() + folder + "menu.so"));
+                                    Environment::dataFolder() + folder + plugin.file));
         }
-        entries.append({plugin.name, '/' + folder + "menu.so", {}, QStringLiteral("A test plug-in")});
+        PluginDescription entry;
+        entry.name = plugin.name;
+        entry.dll = '/' + folder + plugin.file;
+        entry.description = QStringLiteral("A test plug-in");
+        entries.append(entry);
     }
-    app.plugins().ClearCatalogue();
-    app.plugins().BuildCatalogue(entries);
+    app.extensionInstaller().extensions().entries() = entries;
+    app.plugins().RebuildCatalogue();
 }
 
 void PluginHost::TearDown() { PluginHostHooks::instance() = {}; }

@@ -14,7 +14,8 @@ class CMainFrame;
 enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing };
 
 // The studio in a fresh home with the test plug-ins copied into the data
-// folder and listed in the catalogue (the last one's module is missing).
+// folder, listed as installed and in the catalogue (the last one's module is
+// missing).
 // Plug-ins write what they see to a log file in the home.
 class PluginHost : public ::testing::Test {
 protected:
@@ -34,7 +35,7 @@ protected:
     RecordingPrompts prompts;
     CKestrovaApp app;
     CMainFrame* frame = nullptr;
-    QList<PluginEntry> entries;
+    QList<PluginDescription> entries;
 };
 
 // Closes the next modal dialog once it waits for the user (the "Plug-in"
