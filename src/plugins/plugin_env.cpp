@@ -10,6 +10,9 @@
 
 namespace {
 
+// The text value that "ZDHostName" evaluates to.
+constexpr char kHostName[] = "ZDExternalHost";
+
 int RegisterFunction(void*, const char* name, PluginFunction function, unsigned) {
     if (name) PluginFunctionMap::instance().add(QByteArray(name), function);
     return 1;

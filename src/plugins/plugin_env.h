@@ -15,8 +15,6 @@ class CPluginEnv : public QDialog {
 public:
     explicit CPluginEnv(QString dllPath, QWidget* parent = nullptr);
 
-    const MMEnvTable& table() const { return table_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -28,6 +26,3 @@ private:
     MMEnvTable table_{};
     bool ran_ = false;
 };
-
-// The text value that "ZDHostName" evaluates to.
-inline constexpr char kHostName[] = "ZDExternalHost";
