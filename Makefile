@@ -19,7 +19,7 @@ build: setup configure
 	cmake --build $(BUILD)
 
 run: build
-	scripts/run-headless $(BUILD)/bin/quorvane
+	scripts/run-headless $(BUILD)/bin/quorvane $(RUN_ARGS)
 
 test: build
 	scripts/run-tests $(BUILD)

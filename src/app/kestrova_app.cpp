@@ -5,6 +5,8 @@
 #include <QMdiSubWindow>
 
 #include "app/about_dialog.h"
+#include "document/kestrova_doc.h"
+#include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
 #include "extensions/plugin_manager.h"
 #include "platform/charsets.h"
@@ -15,6 +17,10 @@
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "views/design_engine_binding.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/page_commands.h"
 
 namespace {
 CKestrovaApp* runningApp = nullptr;
@@ -31,6 +37,7 @@ CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionIn
 CKestrovaApp::~CKestrovaApp() {
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
+    delete docTemplate_;
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
 }
@@ -95,7 +102,8 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
-    Q_UNUSED(commandLineFile);
+    if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
+        return false;
     mainWindow_->showWithLayout();
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
@@ -112,6 +120,7 @@ bool CKestrovaApp::CreateMainWindow() {
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    PluginNotifications::Install();
     BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
     AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
     plugins_.AttachToFrame();
@@ -123,14 +132,50 @@ bool CKestrovaApp::CreateMainWindow() {
     plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
+    docTemplate_ = new CZDKMultiDocTemplate(frame);
+    ConnectPageCommands(*frame, *docTemplate_);
+    connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
     return true;
 }
 
-CKestrovaDoc* CKestrovaApp::GetActiveDocument() const { return nullptr; }
+CKestrovaDoc* CKestrovaApp::GetActiveDocument() const {
+    return docTemplate_ ? docTemplate_->ActiveDocument() : nullptr;
+}
 
 bool CKestrovaApp::SaveAllModified() {
     ClosePlugin();
-    return true;
+    return !docTemplate_ || docTemplate_->SaveAllModified();
+}
+
+void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
+    CKestrovaDoc* document = GetActiveDocument();
+    if (!document || !document->GetView()) return;
+    QByteArray copy = text;
+    NormaliseLineBreaks(copy, "\n");
+    TextUpdateInProgress = true;
+    document->GetView()->SetEditorText(copy);
+    if (refresh) document->RefreshPreview();
+    TextUpdateInProgress = false;
+}
+
+void CKestrovaApp::OnRefreshTimer() {
+    CKestrovaDoc* document = GetActiveDocument();
+    if (document && !(document->PreviewCurrent && document->DesignInSync)) RefreshActivePreview();
+}
+
+// Without a loaded design engine, or while it is busy, nothing is refreshed and
+// no new timer is started.
+bool CKestrovaApp::RefreshActivePreview() {
+    TextUpdateInProgress = true;
+    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    CKestrovaDoc* document = GetActiveDocument();
+    const bool refresh = document && engine.isLoaded() && !engine.IsEngineBusy();
+    if (refresh) {
+        document->RefreshPreview();
+        document->PreviewCurrent = true;
+    }
+    TextUpdateInProgress = false;
+    return refresh;
 }
 
 int CKestrovaApp::ExitInstance() {

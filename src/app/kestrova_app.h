@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CKestrovaDoc;
+class CZDKMultiDocTemplate;
 class CExtensionInstaller;
 
 // The application object: owns the settings, the encoding list and the other
@@ -42,6 +43,14 @@ public:
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
     CMainFrame* mainWindow() const { return mainWindow_; }
+    // The page documents and their windows (null before the main window exists).
+    CZDKMultiDocTemplate* docTemplate() const { return docTemplate_; }
+
+    // Puts `text` into the active page as the program's own change (line breaks
+    // made LF), refreshing its preview when asked.
+    void ReplaceActivePageText(const QByteArray& text, bool refresh);
+    // The deferred refresh run by the main window's timer 1.
+    bool RefreshActivePreview();
 
     // Any of the three lists may be null.
     void GetEncodingList(QStringList* names, QStringList* descriptions,
@@ -88,6 +97,7 @@ private:
     void BuildEncodingList();
     void ReportHiveProblem();
     bool CreateMainWindow();
+    void OnRefreshTimer();
     void OnManageSites();
 
     CZDKPlugins plugins_;
@@ -99,6 +109,7 @@ private:
     QVector<uint32_t> codePages_;
     CMainFrame* mainWindow_ = nullptr;
     PluginSession pluginSession_;
+    CZDKMultiDocTemplate* docTemplate_ = nullptr;
 };
 
 // The application object of the running studio (null before it exists).

@@ -24,6 +24,9 @@ namespace Charsets {
 // In table order; built once.
 const QVector<EncodingEntry>& encodingList();
 
+// The charset name of the first list entry with `codePage`, or empty.
+QString charsetOf(int codePage);
+
 // The ICU converter name of a Windows code page, or empty when unknown.
 QString icuName(uint32_t codePage);
 

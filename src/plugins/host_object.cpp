@@ -1,17 +1,13 @@
 #include "plugins/host_object.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include "app/kestrova_app.h"
+#include "document/kestrova_doc.h"
 #include "platform/environment.h"
-#include "plugins/host_page.h"
 #include "sites/manage_sites_dlg.h"
 #include "ui/main_frame.h"
-
-PluginHostHooks& PluginHostHooks::instance() {
-    static PluginHostHooks hooks;
-    return hooks;
-}
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/page_window.h"
 
 const IHostVtbl CHost::kHostTable = {
     &CHost::GetVersion,    &CHost::GetSiteRoot,     &CHost::GetPagePath,   &CHost::Reserved3,
@@ -34,25 +30,11 @@ CHost* CHost::instance() {
     return &host;
 }
 
-HostPage* CHost::page() {
-    const auto& provider = PluginHostHooks::instance().activePage;
-    return provider ? provider() : nullptr;
-}
+namespace {
 
-QByteArray CHost::NormaliseLineBreaks(const QByteArray& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r') {
-            out += c;
-            continue;
-        }
-        out += '\n';
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    return out;
-}
+CKestrovaDoc* activePage() { return theApp()->GetActiveDocument(); }
+
+}  // namespace
 
 int CHost::GetVersion(IHost*) { return 2; }
 
@@ -66,13 +48,15 @@ const char* CHost::GetSiteRoot(IHost* host) {
 const char* CHost::GetPagePath(IHost* host) {
     QByteArray& path = self(host)->pagePath_;
     path.clear();
-    if (HostPage* current = page()) {
-        QString name = current->pathName();
-        if (name.isEmpty() && !current->title().isEmpty()) {
+    if (CKestrovaDoc* page = activePage()) {
+        QString name = page->GetPathName();
+        QString title = page->GetTitle();
+        if (title.endsWith(CKestrovaDoc::ModifiedMarker)) title.chop(CKestrovaDoc::ModifiedMarker.size());
+        if (name.isEmpty() && !title.isEmpty()) {
             const QString root = theApp()->GetCurrentSiteRoot();
-            name = (root.isEmpty() ? QStringLiteral("/") : Environment::withSlash(root)) +
-                   current->title() + theApp()->GetDefaultExtension();
-            current->setProvisionalPath(name);
+            name = (root.isEmpty() ? QStringLiteral("/") : Environment::withSlash(root)) + title +
+                   theApp()->GetDefaultExtension();
+            page->ProvisionalPath = name;
         }
         path = name.toUtf8();
     }
@@ -84,33 +68,26 @@ int CHost::Reserved3(IHost*) { return 0; }
 const char* CHost::Reserved4(IHost*, MMValue) { return ""; }
 
 const char* CHost::GetPageText(IHost* host) {
-    QByteArray& text = self(host)->pageText_;
-    HostPage* current = page();
-    text = current ? current->editor()->text().toUtf8() : QByteArray();
-    return text.constData();
+    CKestrovaDoc* page = activePage();
+    self(host)->pageText_ = page ? page->GetEditorText() : QByteArray();
+    return self(host)->pageText_.constData();
 }
 
 void CHost::SetPageText(IHost*, const char* text) {
-    HostPage* current = page();
-    if (!current || !text) return;
-    const QByteArray converted = NormaliseLineBreaks(QByteArray(text));
-    theApp()->TextUpdateInProgress = true;
-    current->editor()->SendScintilla(QsciScintillaBase::SCI_SETTEXT, converted.constData());
-    current->refreshPreview();
-    theApp()->TextUpdateInProgress = false;
+    if (text) theApp()->ReplaceActivePageText(QByteArray(text), true);
 }
 
 void CHost::GetSelection(IHost*, int* start, int* end) {
-    HostPage* current = page();
-    if (!current) return;
-    QsciScintilla* editor = current->editor();
-    if (start) *start = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
-    if (end) *end = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    CKestrovaDoc* page = activePage();
+    if (!page || !page->GetView()) return;
+    CKestrovaView* editor = page->GetView();
+    if (start) *start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    if (end) *end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
 }
 
 void CHost::SetSelection(IHost*, int anchor, int caret) {
-    if (HostPage* current = page())
-        current->editor()->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
+    CKestrovaDoc* page = activePage();
+    if (page && page->GetView()) page->GetView()->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
 }
 
 void CHost::ShowManageSites(IHost*) { ::ShowManageSites(theMainFrame()); }
@@ -130,8 +107,9 @@ void CHost::Release(IHost*, int) {}
 int CHost::GetContainersVersion(IHostContainers*) { return 1; }
 
 void* CHost::GetPreviewWindow(IHostContainers*) {
-    HostPage* current = page();
-    QWidget* window = current ? current->menuPreviewPage() : nullptr;
+    CZDKMultiDocTemplate* pages = CZDKMultiDocTemplate::instance();
+    CPageWindow* active = pages ? pages->ActivePageWindow() : nullptr;
+    QWidget* window = active ? active->menuPreviewPage() : nullptr;
     theApp()->pluginSession().handedOut(window);
     return window;
 }

@@ -4,8 +4,6 @@
 
 #include "quorvane_plugin.h"
 
-class HostPage;
-
 // The host object a plug-in obtains by evaluating "ZDHost": one process-wide
 // IHost with its IHostContainers member. It has no state of its own beyond the
 // texts it hands out; every slot works on the studio's current state.
@@ -14,12 +12,8 @@ public:
     static CHost* instance();
     IHostContainers* containers() { return &containers_; }
 
-    // The active page's text with every CR LF, lone CR and lone LF made an LF.
-    static QByteArray NormaliseLineBreaks(const QByteArray& text);
-
 private:
     CHost();
-    static HostPage* page();
     static CHost* self(IHost* host) { return static_cast<CHost*>(host); }
 
     static int GetVersion(IHost*);

@@ -11,7 +11,6 @@
 #include "app/kestrova_app.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
-#include "plugins/plugin_notifications.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -89,11 +88,7 @@ void CZDKPlugins::AttachToFrame() {
             if (frame->showsPageMenu()) FillPluginsMenu(menu);
         });
     }
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame] {
-        UpdateEnabled();
-        if (!frame->mdiArea()->activeSubWindow() && frame->mdiArea()->subWindowList().isEmpty())
-            PluginNotifications::LastTabRemoved();
-    });
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, &CZDKPlugins::UpdateEnabled);
     UpdateEnabled();
 }
 

@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "app/kestrova_app.h"
-#include "plugins/host_page.h"
+#include "document/kestrova_doc.h"
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_env.h"
 #include "ui/main_frame.h"
@@ -32,7 +32,6 @@ int CZDKPluginItem::Run() {
     }
     const CZDKPluginItem* running = theApp()->plugins().CurrentItem();
     if (frame) frame->RefreshPaneCaptions(running ? running->name() : QString());
-    const auto& activePage = PluginHostHooks::instance().activePage;
-    if (HostPage* page = activePage ? activePage() : nullptr) page->refreshPreview();
+    if (CKestrovaDoc* page = theApp()->GetActiveDocument()) page->RefreshPreview();
     return 1;
 }

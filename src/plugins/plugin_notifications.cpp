@@ -1,6 +1,7 @@
 #include "plugins/plugin_notifications.h"
 
 #include "app/kestrova_app.h"
+#include "document/page_notify_sink.h"
 
 namespace {
 
@@ -22,32 +23,24 @@ void pageSync(IPluginNotify* notify) {
     if (notify) notify->vtbl->OnPageSync(notify);
 }
 
+// What the page documents tell the running plug-in.
+class HostPageNotifySink : public PageNotifySink {
+public:
+    bool PluginRunning() const override { return theApp() && pluginActive(); }
+    bool HasPluginSink() const override { return theApp() && sink(); }
+    void OnBeforePageChange(int) override { beforePageChange(sink()); }
+    void OnPageSync() override { pageSync(sink()); }
+    void SetPluginPageState(int state) override { session().PluginPageState = state; }
+};
+
 }  // namespace
 
 namespace PluginNotifications {
 
-void NewPageInitialising() {
-    if (IPluginNotify* notify = activeSink()) {
-        beforePageChange(notify);
-        session().PluginPageState = 0;
-    }
+void Install() {
+    static HostPageNotifySink pageSink;
+    PageNotifySink::install(&pageSink);
 }
-
-void PageOpening() {
-    if (!pluginActive()) return;
-    beforePageChange(sink());
-    session().PluginPageState = 0;
-}
-
-void SaveQuestionAsking() {
-    if (!pluginActive()) return;
-    beforePageChange(sink());
-    session().PluginPageState = 1;
-}
-
-void BeforeSaveAs() { beforePageChange(sink()); }
-
-void AfterSaveAs() { pageSync(sink()); }
 
 void BeforeManageSites() { beforePageChange(sink()); }
 

@@ -1,19 +1,15 @@
 #pragma once
 
 // The page events a running plug-in is told about through the notification
-// object it registered, and the page state they leave. The studio's page,
-// tab, site and preview code calls these at the moments named.
+// object it registered, and the page state they leave. The page documents
+// report theirs (new page, open, the save question, Save As) through the sink
+// that Install() puts in place; the studio's window, site and preview code
+// calls the functions below at the moments named.
 namespace PluginNotifications {
 
-// A new page is being initialised.
-void NewPageInitialising();
-// A page is being opened from a file.
-void PageOpening();
-// A modified page is about to ask whether to save it.
-void SaveQuestionAsking();
-// Around Save As of a page that already has a file path, whatever the outcome.
-void BeforeSaveAs();
-void AfterSaveAs();
+// Puts the plug-in host's sink in place for the page documents.
+void Install();
+
 // Around the "Manage Sites..." dialog.
 void BeforeManageSites();
 void AfterManageSites();

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -119,6 +120,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setHandler(Cmd::Windows, [this] {
         CWindowsDlg dialog(mdiArea_, this);
         dialog.exec();
+    });
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        refreshTimer_->stop();
+        emit refreshDue();
     });
 }
 

@@ -8,6 +8,7 @@ class QAction;
 class QDockWidget;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 // The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
@@ -30,6 +31,8 @@ public:
     QToolBar* pluginsBar() const { return pluginsBar_; }
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
+    // Timer 1: the deferred refresh after edits. It stops itself when it fires.
+    QTimer* refreshTimer() const { return refreshTimer_; }
 
     // The plug-in panes: 0 "Menu Structure", 1 "Menu Settings".
     static constexpr int kPluginPaneCount = 2;
@@ -49,6 +52,8 @@ public:
     void showWithLayout();
 
 signals:
+    // Timer 1 fired.
+    void refreshDue();
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
 
@@ -69,6 +74,7 @@ private:
     QToolBar* standardBar_ = nullptr;
     QToolBar* pluginsBar_ = nullptr;
     QList<QDockWidget*> pluginPanes_;
+    QTimer* refreshTimer_ = nullptr;
     bool pageMenu_ = false;
 };
 

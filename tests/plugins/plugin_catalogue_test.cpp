@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -11,9 +12,12 @@
 #include "platform/registry_hive.h"
 #include "plugin_host_fixture.h"
 #include "plugins/host_object.h"
-#include "plugins/host_page.h"
 #include "sites/site_item.h"
-#include "test_page.h"
+#include "document/kestrova_doc.h"
+#include "open_page.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/page_window.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -60,7 +64,7 @@ TEST_F(PluginHost, EveryPluginHasACommandFrom313InCatalogueOrder) {
 
 TEST_F(PluginHost, PluginCommandsNeedAnActivePage) {
     EXPECT_FALSE(item(CPlugin)->action()->isEnabled());
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     EXPECT_TRUE(item(CPlugin)->action()->isEnabled());
 }
 
@@ -87,7 +91,7 @@ TEST_F(PluginHost, ACatalogueChangeClosesTheRunningPluginWhenItsModuleIsConcerne
         {"another module", Missing, false},
         {"no such extension", 99, false},
     };
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.plugins().RebuildCatalogue();
@@ -118,16 +122,25 @@ TEST_F(PluginHost, PaneCaptionsCarryTheNameAfterItsFirstWord) {
 TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
     IHost* host = CHost::instance();
     auto path = [host] { return QString::fromUtf8(host->vtbl->GetPagePath(host)); };
-    TestPage* saved = TestPage::open("<html></html>", "index.html", "/srv/site/index.html");
-    EXPECT_EQ(path(), "/srv/site/index.html");
-    EXPECT_TRUE(saved->provisionalPath.isEmpty());
+    QFile file(home.file("index.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+    file.close();
+    CKestrovaDoc* saved = app.docTemplate()->OpenDocumentFile(home.file("index.html"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(path(), home.file("index.html"));
+    EXPECT_TRUE(saved->ProvisionalPath.isEmpty());
 
     EXPECT_EQ(QString::fromUtf8(host->vtbl->GetSiteRoot(host)), "") << "no site";
     ASSERT_TRUE(app.sites().AddSite(CZDKSiteItem("Site", home.file("site/"))));
-    TestPage* fresh = TestPage::open("<html></html>", "Page2");
-    EXPECT_EQ(path(), home.file("site/Page2.html"));
-    EXPECT_EQ(fresh->provisionalPath, home.file("site/Page2.html"));
-    TestPage::open("<html></html>", "");
+    CKestrovaDoc* fresh = app.docTemplate()->NewDocument();
+    fresh->GetView()->SetEditorText("<p>edited</p>");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fresh->GetTitle().endsWith(CKestrovaDoc::ModifiedMarker)) << "not part of the name";
+    const QString expected = home.file("site/") + fresh->GetTitle().chopped(2) + ".html";
+    EXPECT_EQ(path(), expected);
+    EXPECT_EQ(fresh->ProvisionalPath, expected);
+    fresh->SetTitle({});
     EXPECT_EQ(path(), "");
 }
 

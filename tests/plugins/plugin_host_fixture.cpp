@@ -12,8 +12,7 @@
 #include <QToolBar>
 
 #include "platform/environment.h"
-#include "plugins/host_page.h"
-#include "test_page.h"
+#include "open_page.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -38,7 +37,6 @@ void PluginHost::SetUp() {
     qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
     ASSERT_TRUE(app.InitInstance());
     frame = theMainFrame();
-    TestPage::installHook();
     for (const Installed& plugin : kInstalled) {
         const QString folder = QStringLiteral("Plugins/%1/").arg(plugin.name);
         if (*plugin.module) {
@@ -55,8 +53,6 @@ void PluginHost::SetUp() {
     app.extensionInstaller().extensions().entries() = entries;
     app.plugins().RebuildCatalogue();
 }
-
-void PluginHost::TearDown() { PluginHostHooks::instance() = {}; }
 
 void PluginHost::press(Plugin plugin) { item(plugin)->action()->trigger(); }
 

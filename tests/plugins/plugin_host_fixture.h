@@ -20,7 +20,6 @@ enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing 
 class PluginHost : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     CZDKPluginItem* item(Plugin plugin) { return app.plugins().item(plugin); }
     void press(Plugin plugin);

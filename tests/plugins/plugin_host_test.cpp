@@ -9,14 +9,17 @@
 
 #include "plugins/host_object.h"
 #include "plugin_host_fixture.h"
-#include "test_page.h"
+#include "document/kestrova_doc.h"
+#include "open_page.h"
+#include "views/kestrova_view.h"
+#include "views/page_window.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
 namespace {
 
 TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     press(CPlugin);
     const QString host = QString::asprintf("c: host=%p", static_cast<void*>(CHost::instance()));
     EXPECT_EQ(log(), QStringList({QString("c: size=%1 unexpected slots=0").arg(27 * sizeof(void*)),
@@ -27,18 +30,21 @@ TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
 }
 
 TEST_F(PluginHost, SetPageTextAndSetSelectionWorkOnTheActiveEditor) {
-    TestPage* page = TestPage::open("<html></html>");
+    CPageWindow* page = openPage("<html></html>");
+    QList<bool> updateFlagAtRefresh;
+    QObject::connect(page->document(), &CKestrovaDoc::previewTextChanged, page,
+                     [&] { updateFlagAtRefresh << app.TextUpdateInProgress; });
     press(CPlugin);
-    EXPECT_EQ(page->editor()->text(), "<p>one</p>\n<p>two</p>\n<p>three</p>\n");
+    EXPECT_EQ(page->view()->EditorText(), "<p>one</p>\n<p>two</p>\n<p>three</p>\n");
     // Once by SetPageText with the change marked as the program's, once after the run.
-    EXPECT_EQ(page->updateFlagAtRefresh, QList<bool>({true, false}));
+    EXPECT_EQ(updateFlagAtRefresh, QList<bool>({true, false}));
     EXPECT_FALSE(app.TextUpdateInProgress);
-    EXPECT_EQ(page->editor()->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 5);
-    EXPECT_EQ(page->editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2);
+    EXPECT_EQ(page->view()->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 5);
+    EXPECT_EQ(page->view()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2);
 }
 
 TEST_F(PluginHost, AResultOfZeroUnloadsAtOnceAndMinusOneStaysResident) {
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     press(CPlugin);
     EXPECT_FALSE(isLoaded(CPlugin));
     EXPECT_EQ(session().LoadedPluginModule, nullptr);
@@ -53,7 +59,7 @@ TEST_F(PluginHost, AResultOfZeroUnloadsAtOnceAndMinusOneStaysResident) {
 }
 
 TEST_F(PluginHost, AResidentPluginFillsThePanesAndThePreviewPage) {
-    TestPage* page = TestPage::open("<html></html>");
+    CPageWindow* page = openPage("<html></html>");
     press(QtPlugin);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(frame->pluginPane(i)->isVisible()) << i;
     EXPECT_EQ(frame->pluginPane(0)->windowTitle(), "  Tree Menu - Menu Structure");
@@ -67,7 +73,7 @@ TEST_F(PluginHost, AResidentPluginFillsThePanesAndThePreviewPage) {
 }
 
 TEST_F(PluginHost, PressingTheRunningPluginsButtonUnloadsIt) {
-    TestPage* page = TestPage::open("<html></html>");
+    CPageWindow* page = openPage("<html></html>");
     press(QtPlugin);
     press(QtPlugin);
     EXPECT_EQ(log(), QStringList({"qt: open", "qt: detach 0"}));
@@ -82,7 +88,7 @@ TEST_F(PluginHost, PressingTheRunningPluginsButtonUnloadsIt) {
 }
 
 TEST_F(PluginHost, StartingAnotherPluginUnloadsTheFirstCompletelyBeforeLoading) {
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     press(QtPlugin);
     press(CPlugin);
     const QStringList lines = log();
@@ -96,9 +102,9 @@ TEST_F(PluginHost, StartingAnotherPluginUnloadsTheFirstCompletelyBeforeLoading) 
 }
 
 TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
-    TestPage* page = TestPage::open("<html></html>");
+    CPageWindow* page = openPage("<html></html>");
     press(QtPlugin);
-    page->parentWidget()->close();
+    page->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(log(), QStringList({"qt: open", "qt: detach 2", "qt: detach 0"}));
     EXPECT_FALSE(isLoaded(QtPlugin));
@@ -107,7 +113,7 @@ TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
 }
 
 TEST_F(PluginHost, ManageSitesIsAnnouncedToAResidentPluginOnly) {
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     press(QtPlugin);
     closeTheDialogWhenItWaits();
     frame->action(Cmd::ManageSites)->trigger();
@@ -132,7 +138,7 @@ TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
         {"no openDialog", NoOpenDialog, "\"openDialog\" function not found.", false, false},
         {"openDialog fails", OpenDialogFails, "\"openDialog\" function failed.", false, false},
     };
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.clear();
@@ -148,7 +154,7 @@ TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
 }
 
 TEST_F(PluginHost, ALoadFailureNamesTheModuleAndTheLoadersReason) {
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     closeTheDialogWhenItWaits();
     press(Missing);
     ASSERT_EQ(prompts.messages().size(), 1);

@@ -8,17 +8,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include "app/kestrova_app.h"
 #include "extensions/plugin_manager.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
-#include "plugins/host_page.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
-#include "test_page.h"
+#include "open_page.h"
 #include "ui/main_frame.h"
+#include "views/page_window.h"
 
 namespace {
 
@@ -47,10 +48,8 @@ protected:
     void SetUp() override {
         qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
         ASSERT_TRUE(app.InitInstance());
-        TestPage::installHook();
-        manager.SetExtensionList(&app.extensionInstaller().extensions());
+            manager.SetExtensionList(&app.extensionInstaller().extensions());
     }
-    void TearDown() override { PluginHostHooks::instance() = {}; }
 
     void install(const char* name) {
         prompts.answerPaths({package(name)});
@@ -84,8 +83,9 @@ TEST_F(PluginManager, AnInstalledPluginRunsFromItsButtonAndShowsItsWidgets) {
     EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu", "Manage Plugins..."}));
     EXPECT_FALSE(item(0)->action()->icon().isNull()) << "the package's gif";
 
-    TestPage::open("<html><body></body></html>");
+    CPageWindow* page = openPage("<html><body></body></html>");
     item(0)->action()->trigger();
+    page->findChild<QTabWidget*>()->setCurrentWidget(page->menuPreviewPage());
     EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu*", "Manage Plugins..."}));
     EXPECT_TRUE(theMainFrame()->pluginPane(0)->isVisible());
     theMainFrame()->resize(1100, 700);
@@ -101,7 +101,7 @@ TEST_F(PluginManager, MovingAnEntryWritesTheOrderAndKeepsTheRunningPluginChecked
     install("plain_menu");
     install("tree_menu");
     ASSERT_EQ(listed(manager), QStringList({"Zondrivet Plain Menu 1.0", "Zondrivet Tree Menu 1.0"}));
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     item(1)->action()->trigger();  // the tree menu stays resident
     select(1);
     EXPECT_TRUE(manager.upButton()->isEnabled());
@@ -122,7 +122,7 @@ TEST_F(PluginManager, MovingAnEntryWritesTheOrderAndKeepsTheRunningPluginChecked
 
 TEST_F(PluginManager, RemovingTheRunningPluginsExtensionClosesItFirst) {
     install("tree_menu");
-    TestPage::open("<html></html>");
+    openPage("<html></html>");
     item(0)->action()->trigger();
     ASSERT_NE(app.pluginSession().LoadedPluginModule, nullptr);
     select(0);

@@ -1,0 +1,278 @@
+#include "document/kestrova_doc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "app/kestrova_app.h"
+#include "document/line_breaks.h"
+#include "document/link_rewriter.h"
+#include "document/page_notify_sink.h"
+#include "document/page_skeleton.h"
+#include "platform/prompts.h"
+#include "ui/main_frame.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+
+namespace {
+
+constexpr int kDefaultRefreshInterval = 2000;
+int refreshInterval = kDefaultRefreshInterval;
+
+// Sets the editor's text as the program's own change, not the user's.
+class ProgramTextUpdate {
+public:
+    ProgramTextUpdate() {
+        if (theApp()) theApp()->TextUpdateInProgress = true;
+    }
+    ~ProgramTextUpdate() {
+        if (theApp()) theApp()->TextUpdateInProgress = false;
+    }
+};
+
+bool textUpdateInProgress() { return theApp() && theApp()->TextUpdateInProgress; }
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+}  // namespace
+
+CKestrovaDoc::CKestrovaDoc() = default;
+CKestrovaDoc::~CKestrovaDoc() = default;
+
+int CKestrovaDoc::RefreshInterval() { return refreshInterval; }
+
+void CKestrovaDoc::SetRefreshInterval(int milliseconds) {
+    refreshInterval = milliseconds > 0 ? milliseconds : kDefaultRefreshInterval;
+}
+
+QTimer* CKestrovaDoc::RefreshTimer() {
+    CMainFrame* frame = theApp() ? theApp()->mainWindow() : nullptr;
+    return frame ? frame->refreshTimer() : nullptr;
+}
+
+void CKestrovaDoc::SetView(CKestrovaView* view) {
+    view_ = view;
+    if (!view) return;
+    connect(view, &CKestrovaView::textModified, this, &CKestrovaDoc::OnTextModified);
+    connect(view, &CKestrovaView::editorUpdated, this, &CKestrovaDoc::OnEditorUpdate);
+}
+
+void CKestrovaDoc::NotifyPageChange(int pageState) {
+    PageNotifySink* sink = PageNotifySink::installed();
+    if (!sink || !sink->PluginRunning()) return;
+    if (sink->HasPluginSink()) sink->OnBeforePageChange(1);
+    sink->SetPluginPageState(pageState);
+}
+
+void CKestrovaDoc::ReportFailure(const QString& text) const {
+    if (CZDKMultiDocTemplate::IsRestoring()) return;
+    showMessage(text, {}, Prompts::Icon::Error);
+}
+
+bool CKestrovaDoc::OnNewDocument() {
+    NotifyPageChange(0);
+    if (!view_ || !theApp()) return false;
+    const CZDKSettings& settings = theApp()->settings();
+    const int documentType = settings.defaultDocumentType.value();
+    QByteArray skeleton = PageSkeleton(documentType);
+    InsertCharsetMeta(skeleton, CodePage, documentType, theApp()->GetDefaultCharset(),
+                      theApp()->GetLineBreak());
+    view_->SetEditorText(skeleton);
+    view_->EmptyUndoBuffer();
+    SetModifiedFlag(false);
+    OnTextModified();
+    return true;
+}
+
+bool CKestrovaDoc::OnOpenDocument(const QString& path) {
+    NotifyPageChange(0);
+    if (!view_) return false;
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
+        return false;
+    }
+    DecodedPage page = DecodePage(bytes);
+    CodePage = page.codePage;
+    mark_ = page.mark;
+    FileText = page.text;
+    {
+        ProgramTextUpdate update;
+        view_->SetEditorReadOnly(false);
+        view_->SetEditorText(FileText);
+    }
+    view_->EmptyUndoBuffer();
+    view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
+    RefreshPreview();
+    if (theApp() && theApp()->mainWindow()) theApp()->mainWindow()->update();
+    SetPathName(path);
+    SetModifiedFlag(false);
+    UpdateModifiedMarker();
+    ReportInvalidBytes(path, bytes, page);
+    return true;
+}
+
+// Pages read without conversion keep their bytes as they are, so only a
+// converted page loses invalid bytes, and only when it is saved.
+void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
+                                      const DecodedPage& page) const {
+    if (!page.report.invalidBytes || page.codePage == 0 || page.codePage == 65001) return;
+    ReportFailure(
+        QStringLiteral("%1\nThis page holds bytes that are not valid in the %2 encoding "
+                       "(first on line %3). They are shown as replacement characters and will "
+                       "be replaced by them if the page is saved.")
+            .arg(path, CharsetNameOf(page.codePage))
+            .arg(LineOfOffset(fileBytes, page.report.firstInvalidOffset)));
+}
+
+bool CKestrovaDoc::OnSaveDocument(const QString& path) {
+    QByteArray text = GetEditorText();
+    NormaliseLineBreaks(text, theApp() ? theApp()->GetLineBreak() : QByteArray("\r\n"));
+    RewriteLinksOnSave(text, path);
+    const QByteArray bytes = EncodePage(text, CodePage, mark_, FileText);
+
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                         file.commit();
+    if (!written) {
+        ReportFailure(QStringLiteral("Failed to save document.\n%1\n%2\nThe file on disk is unchanged.")
+                          .arg(path, file.errorString()));
+        return false;
+    }
+    SetModifiedFlag(false);
+    UpdateModifiedMarker();
+    return true;
+}
+
+// An untitled page whose links were written for its provisional path counts as
+// coming from there.
+void CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
+    const QString oldPath = pathName_.isEmpty() ? ProvisionalPath : pathName_;
+    if (oldPath.isEmpty() || !oldPath.contains('/')) return;
+    if (folderOf(oldPath) == folderOf(newPath)) return;
+    QByteArray prefix;
+    if (!ProvisionalPath.isEmpty()) {
+        prefix = RelativePrefix(ProvisionalPath, newPath);
+        ProvisionalPath.clear();
+    } else if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
+                                          QStringLiteral("Kestrova"), Prompts::Icon::Question,
+                                          Prompts::Buttons::YesNo) == Prompts::Yes) {
+        prefix = RelativePrefix(oldPath, newPath);
+    } else {
+        return;
+    }
+    RewriteLinks(text, prefix);
+    if (view_) view_->SetEditorText(text);
+}
+
+QString CKestrovaDoc::ProposedSaveName() const {
+    if (!theApp()) return DefaultPageName(title_, QString(), QString());
+    return DefaultPageName(title_, theApp()->GetDefaultExtension(), theApp()->GetCurrentSiteRoot());
+}
+
+bool CKestrovaDoc::DoSave(const QString& path, bool replace) {
+    QString target = path;
+    if (target.isEmpty()) {
+        const QString proposed = pathName_.isEmpty() ? ProposedSaveName() : pathName_;
+        PageNotifySink* sink = PageNotifySink::installed();
+        const bool notify = sink && sink->HasPluginSink();
+        if (notify) sink->OnBeforePageChange(1);
+        target = Prompts::current().saveFile(nullptr, QStringLiteral("Save As"), proposed,
+                                             QStringLiteral("All Files (*)"));
+        if (notify) sink->OnPageSync();
+        if (target.isEmpty()) return false;
+    }
+    if (!OnSaveDocument(target)) return false;
+    if (replace) SetPathName(target);
+    return true;
+}
+
+bool CKestrovaDoc::SaveModified() {
+    if (!IsModified()) return true;
+    NotifyPageChange(1);
+    QString name = pathName_.isEmpty() ? title_ : pathName_;
+    if (name.endsWith(ModifiedMarker)) name.chop(ModifiedMarker.size());
+    switch (Prompts::current().message(nullptr, QStringLiteral("Save changes to %1?").arg(name), {},
+                                       Prompts::Icon::Warning, Prompts::Buttons::YesNoCancel)) {
+    case Prompts::Yes:
+        return DoSave(QFileInfo(pathName_).isWritable() ? pathName_ : QString(), true);
+    case Prompts::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKestrovaDoc::IsModified() const { return modified_ || (view_ && view_->EditorModified()); }
+
+void CKestrovaDoc::SetModifiedFlag(bool modified) {
+    modified_ = modified;
+    if (!modified && view_) view_->SetSavePoint();
+}
+
+void CKestrovaDoc::SetTitle(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    emit titleChanged(title_);
+}
+
+void CKestrovaDoc::SetPathName(const QString& path, bool addToRecentFiles) {
+    pathName_ = path;
+    SetTitle(QFileInfo(path).fileName());
+    UpdateModifiedMarker();
+    if (addToRecentFiles) CZDKMultiDocTemplate::AddToRecentFiles(path);
+}
+
+QByteArray CKestrovaDoc::GetEditorText() {
+    pageText_ = view_ ? view_->EditorText() : QByteArray();
+    return pageText_;
+}
+
+bool CKestrovaDoc::IsEditorEmpty() const { return !view_ || view_->EditorLength() == 0; }
+
+void CKestrovaDoc::GetPreviewText(QByteArray& out) {
+    FileText = GetEditorText();
+    InsertBaseElement(FileText, pathName_);
+    out = FileText;
+}
+
+void CKestrovaDoc::RefreshPreview() {
+    QByteArray text;
+    GetPreviewText(text);
+    emit previewTextChanged(text);
+}
+
+void CKestrovaDoc::OnTextModified() {
+    QTimer* timer = RefreshTimer();
+    if (timer) timer->stop();
+    if (theApp() && theApp()->mainWindow()) theApp()->mainWindow()->update();
+    UpdateModifiedMarker();
+    if (textUpdateInProgress()) return;
+    PreviewCurrent = false;
+    DesignInSync = false;
+    if (timer) timer->start(refreshInterval);
+}
+
+void CKestrovaDoc::UpdateModifiedMarker() {
+    const bool marked = title_.endsWith(ModifiedMarker);
+    if (IsModified() && !marked) SetTitle(title_ + ModifiedMarker);
+    if (!IsModified() && marked) SetTitle(title_.left(title_.size() - ModifiedMarker.size()));
+}
+
+void CKestrovaDoc::OnEditorUpdate() {
+    if (textUpdateInProgress() || PreviewCurrent) return;
+    if (QTimer* timer = RefreshTimer()) timer->start(refreshInterval);
+}
+
+void CKestrovaDoc::SaveCaretPosition() {
+    if (view_) savedCaret_ = view_->CurrentPosition();
+}
+
+void CKestrovaDoc::RestoreCaretPosition() {
+    if (view_ && savedCaret_ >= 0) view_->GotoPosition(savedCaret_);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "document/page_encoding.h"
+
+#include "views/kestrova_view.h"
+class QTimer;
+class QWidget;
+
+// The document of one HTML page. The text lives in the page's code editor; the
+// document turns the file's bytes into that text and back (encoding, line
+// breaks, link rewriting), keeps the title's modified marker and schedules the
+// deferred refresh of the preview.
+class CKestrovaDoc : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ModifiedMarker = QStringLiteral(" *");
+
+    CKestrovaDoc();
+    ~CKestrovaDoc() override;
+
+    void SetView(CKestrovaView* view);
+    CKestrovaView* GetView() const { return view_; }
+
+    bool OnNewDocument();
+    bool OnOpenDocument(const QString& path);
+    bool OnSaveDocument(const QString& path);
+    // Saves under `path`, or asks for a name when it is empty; `replace` makes the
+    // saved path the page's own.
+    bool DoSave(const QString& path, bool replace);
+    // Offers to save a modified page: false when the user cancels.
+    bool SaveModified();
+
+    bool IsModified() const;
+    void SetModifiedFlag(bool modified);
+    const QString& GetTitle() const { return title_; }
+    void SetTitle(const QString& title);
+    const QString& GetPathName() const { return pathName_; }
+    // Makes `path` the page's own (title, recent-file list).
+    void SetPathName(const QString& path, bool addToRecentFiles = true);
+
+    QByteArray GetEditorText();
+    bool IsEditorEmpty() const;
+    void RefreshPreview();
+    void GetPreviewText(QByteArray& out);
+    void OnTextModified();
+    void OnEditorUpdate();
+    void SaveCaretPosition();
+    void RestoreCaretPosition();
+
+    // The interval of the main window's deferred refresh (timer 1).
+    static int RefreshInterval();
+    // Tests shorten it; 0 or less restores the default.
+    static void SetRefreshInterval(int milliseconds);
+
+    QString ProvisionalPath;
+    QByteArray FileText;
+    int CodePage = 0;
+    bool PreviewCurrent = false;
+    bool DesignEngineMark = false;
+    bool DesignInSync = false;
+
+    ByteOrderMark GetByteOrderMark() const { return mark_; }
+
+signals:
+    void titleChanged(const QString& title);
+    // The text for the page's preview, with its base element.
+    void previewTextChanged(const QByteArray& text);
+
+private:
+    void NotifyPageChange(int pageState);
+    void ReportFailure(const QString& text) const;
+    void ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
+                            const DecodedPage& page) const;
+    void RewriteLinksOnSave(QByteArray& text, const QString& newPath);
+    void UpdateModifiedMarker();
+    QString ProposedSaveName() const;
+    static QTimer* RefreshTimer();
+
+    QPointer<CKestrovaView> view_;
+    QString pathName_;
+    QString title_;
+    QByteArray pageText_;
+    bool modified_ = false;
+    int savedCaret_ = -1;
+    ByteOrderMark mark_ = ByteOrderMark::None;
+};

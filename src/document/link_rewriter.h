@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The relative path from the folder of `newPath` to the folder of `oldPath`,
+// with "/" separators and a trailing "/" when not empty ("../images/", "a/b/").
+QByteArray RelativePrefix(const QString& oldPath, const QString& newPath);
+
+// One link value seen from the new folder: `prefix` put in front and the result
+// tidied of "folder/../" steps. Links with a scheme ("mailto:", "http:"), links
+// holding "http", protocol-relative and root-relative links come back unchanged.
+QByteArray RewriteLink(const QByteArray& prefix, const QByteArray& link);
+
+// Rewrites the links of the text with `prefix`: the quoted values of the
+// attributes "src", "href", "background", "HREF" and "BACKGROUND" (except
+// fragments) and the values of url(...) that directly follow a property's
+// colon. Each pass copies the text once, so the work grows with the text.
+void RewriteLinks(QByteArray& text, const QByteArray& prefix);
+
+// Puts <base href="..."> for the folder of `pagePath` right after the head start
+// tag so that the preview resolves relative links; an untitled page gets none.
+void InsertBaseElement(QByteArray& text, const QString& pagePath);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/charsets.h"
+
+// The byte-order mark a page file starts with. A mark decides the page's
+// encoding and is written back when the page is saved.
+enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
+
+// The code page named by the first "charset=" of the text, or -1. A quote right
+// after the "=" (as in <meta charset="utf-8">) is skipped; "utf-16" reads as
+// UTF-8.
+int CharsetFromDeclaration(const QByteArray& text);
+
+// The code page the detector finds most likely, or -1.
+int DetectCodePage(const QByteArray& bytes);
+
+// A page file's bytes turned into the editor's text.
+struct DecodedPage {
+    QByteArray text;  // UTF-8 with LF line breaks
+    int codePage = 0;
+    ByteOrderMark mark = ByteOrderMark::None;
+    ConversionReport report;  // bytes that were invalid in the code page
+};
+
+// Finds the page's code page (mark, declaration, then the default charset or
+// detection by "Detect type"), converts the bytes to UTF-8 and normalises the
+// line breaks to LF.
+DecodedPage DecodePage(const QByteArray& fileBytes);
+
+// The bytes to write for `text` (UTF-8, line breaks already chosen). Updates
+// `codePage` from the text's declaration unless a mark fixes the encoding;
+// `fileText` is what detection looks at when the code page is still open.
+QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
+                      const QByteArray& fileText);
+
+// The charset name shown for a code page in messages.
+QString CharsetNameOf(int codePage);

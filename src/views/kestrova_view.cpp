@@ -1,0 +1,98 @@
+#include "views/kestrova_view.h"
+
+#include "app/kestrova_app.h"
+#include "platform/prompts.h"
+#include "views/editor_style.h"
+#include "views/find_replace_dialog.h"
+
+CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
+    setAccessibleName(QStringLiteral("Code editor"));
+    SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                OnModified(position, type);
+            });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit editorUpdated(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this,
+            &CKestrovaView::OnModifyAttemptReadOnly);
+    connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, &CKestrovaView::OnMarginClick);
+}
+
+CKestrovaView::~CKestrovaView() = default;
+
+void CKestrovaView::OnInitialUpdate() {
+    const bool wrap = theApp() && theApp()->settings().automaticWrapping.value() != 0;
+    ApplyEditorStyle(*this, wrap);
+}
+
+void CKestrovaView::ApplyWordWrap(bool wrap) { SendScintilla(SCI_SETWRAPMODE, wrap ? 1L : 0L); }
+
+QByteArray CKestrovaView::EditorText() const {
+    const qsizetype length = EditorLength();
+    QByteArray text(length + 1, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), text.data());
+    text.truncate(length);
+    return text;
+}
+
+qsizetype CKestrovaView::EditorLength() const { return SendScintilla(SCI_GETTEXTLENGTH); }
+
+void CKestrovaView::SetEditorText(const QByteArray& text) {
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void CKestrovaView::EmptyUndoBuffer() { SendScintilla(SCI_EMPTYUNDOBUFFER); }
+
+bool CKestrovaView::EditorModified() const { return SendScintilla(SCI_GETMODIFY) != 0; }
+
+void CKestrovaView::SetSavePoint() { SendScintilla(SCI_SETSAVEPOINT); }
+
+void CKestrovaView::SetEditorReadOnly(bool readOnly) {
+    SendScintilla(SCI_SETREADONLY, readOnly ? 1L : 0L);
+}
+
+int CKestrovaView::CurrentPosition() const {
+    return static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+void CKestrovaView::GotoPosition(int position) {
+    SendScintilla(SCI_GOTOPOS, static_cast<long>(position));
+}
+
+void CKestrovaView::OnModified(int, int type) {
+    const bool changed = type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    const bool before = type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    if (changed && !before) emit textModified();
+}
+
+void CKestrovaView::OnModifyAttemptReadOnly() {
+    if (Prompts::current().message(
+            this, QStringLiteral("Do you want to allow modification of this read only document?"),
+            {}, Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Yes)
+        SetEditorReadOnly(false);
+}
+
+void CKestrovaView::OnMarginClick(int position, int, int margin) {
+    if (margin != 2) return;
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<long>(position));
+    SendScintilla(SCI_TOGGLEFOLD, line);
+}
+
+void CKestrovaView::ShowFindDialog(bool replace) {
+    if (!findDialog_) findDialog_ = new CFindReplaceDlg(this);
+    findDialog_->Show(replace, selectedText());
+}
+
+void CKestrovaView::OnEditFind() { ShowFindDialog(false); }
+
+void CKestrovaView::OnEditReplace() { ShowFindDialog(true); }
+
+void CKestrovaView::OnEditRepeat() {
+    if (!findDialog_ || findDialog_->FindWhat().isEmpty())
+        OnEditFind();
+    else
+        findDialog_->FindNext();
+}

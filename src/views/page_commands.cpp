@@ -1,0 +1,122 @@
+#include "views/page_commands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMdiArea>
+
+#include "document/kestrova_doc.h"
+#include "platform/prompts.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/page_printing.h"
+#include "views/page_window.h"
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("HTML Files (*.html *.htm);;All Files (*)");
+
+// Runs `command` on the active page window, when there is one.
+template <typename Command>
+std::function<void()> onActivePage(CZDKMultiDocTemplate& pages, Command command) {
+    return [&pages, command] {
+        if (CPageWindow* window = pages.ActivePageWindow()) command(*window);
+    };
+}
+
+void connectFileCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
+    frame.setHandler(Cmd::FileNew, [&pages] { pages.NewDocument(); });
+    frame.setHandler(Cmd::FileOpen, [&frame, &pages] {
+        const QString path = Prompts::current().openFile(&frame, QStringLiteral("Open"), QString(),
+                                                         kOpenFilter);
+        if (!path.isEmpty()) pages.OpenDocumentFile(path);
+    });
+    frame.setHandler(Cmd::FileClose, onActivePage(pages, [](CPageWindow& w) { w.close(); }));
+    frame.setHandler(Cmd::FileSave, onActivePage(pages, [](CPageWindow& w) {
+                         CKestrovaDoc* doc = w.document();
+                         const QString path = doc->GetPathName();
+                         doc->DoSave(QFileInfo(path).isWritable() ? path : QString(), true);
+                     }));
+    frame.setHandler(Cmd::FileSaveAs, onActivePage(pages, [](CPageWindow& w) {
+                         w.document()->DoSave(QString(), true);
+                     }));
+    frame.setHandler(Cmd::FilePrint, onActivePage(pages, [&frame](CPageWindow& w) {
+                         PagePrinting::Print(*w.view(), w.document()->GetTitle(), &frame);
+                     }));
+    frame.setHandler(Cmd::FilePrintPreview, onActivePage(pages, [&frame](CPageWindow& w) {
+                         PagePrinting::PrintPreview(*w.view(), w.document()->GetTitle(), &frame);
+                     }));
+    frame.setHandler(Cmd::FilePrintSetup, [&frame] { PagePrinting::PageSetup(&frame); });
+}
+
+void connectEditCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
+    struct EditCommand {
+        int command;
+        void (CKestrovaView::*run)();
+        const char* extraKey;
+    };
+    const EditCommand commands[] = {
+        {Cmd::EditUndo, &QsciScintilla::undo, "Alt+Backspace"},
+        {Cmd::EditRedo, &QsciScintilla::redo, nullptr},
+        {Cmd::EditCut, &QsciScintilla::cut, "Shift+Del"},
+        {Cmd::EditCopy, &QsciScintilla::copy, "Ctrl+Ins"},
+        {Cmd::EditPaste, &QsciScintilla::paste, "Shift+Ins"},
+        {Cmd::EditFind, &CKestrovaView::OnEditFind, nullptr},
+        {Cmd::EditRepeat, &CKestrovaView::OnEditRepeat, nullptr},
+        {Cmd::EditReplace, &CKestrovaView::OnEditReplace, nullptr},
+    };
+    for (const EditCommand& edit : commands) {
+        QAction* action = frame.action(edit.command);
+        if (!action) continue;
+        if (edit.extraKey)
+            action->setShortcuts({action->shortcut(), QKeySequence(QString::fromLatin1(edit.extraKey))});
+        frame.setHandler(edit.command, onActivePage(pages, [run = edit.run](CPageWindow& w) {
+                             (w.view()->*run)();
+                         }));
+    }
+}
+
+// The recent files take the place of the "Recent File" item, one action each.
+void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
+    QAction* first = frame.action(Cmd::FileMruFirst);
+    QMenu* fileMenu = frame.menuNamed(QStringLiteral("File"));
+    if (!first || !fileMenu) return;
+    QList<QAction*> entries{first};
+    for (int i = 1; i < RecentFileList::kSize; ++i) {
+        auto* entry = new QAction(&frame);
+        entry->setData(Cmd::FileMruFirst + i);
+        fileMenu->insertAction(fileMenu->actions().value(fileMenu->actions().indexOf(first) + i),
+                               entry);
+        entries << entry;
+    }
+    auto update = [&pages, entries, first] {
+        const QStringList files = pages.RecentFiles().entries();
+        first->setEnabled(!files.isEmpty());
+        if (files.isEmpty()) first->setText(QStringLiteral("Recent File"));
+        for (int i = 0; i < entries.size(); ++i) {
+            if (i < files.size())
+                entries[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])));
+            entries[i]->setVisible(i == 0 || i < files.size());
+        }
+    };
+    for (int i = 0; i < entries.size(); ++i) {
+        QObject::disconnect(entries[i], &QAction::triggered, nullptr, nullptr);
+        QObject::connect(entries[i], &QAction::triggered, &frame, [&pages, i] {
+            const QString path = pages.RecentFiles().entries().value(i);
+            if (!path.isEmpty() && !pages.OpenDocumentFile(path)) pages.RemoveFromRecentFiles(path);
+        });
+    }
+    QObject::connect(&pages, &CZDKMultiDocTemplate::recentFilesChanged, &frame, update);
+    update();
+}
+
+}  // namespace
+
+void ConnectPageCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
+    connectFileCommands(frame, pages);
+    connectEditCommands(frame, pages);
+    connectRecentFiles(frame, pages);
+}

@@ -1,0 +1,158 @@
+#include "document/page_encoding.h"
+
+#include "document/line_breaks.h"
+#include "document/page_fixture.h"
+#include "platform/charsets.h"
+
+namespace {
+
+QByteArray utf16le(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray utf16be(const QString& text) {
+    QByteArray bytes = utf16le(text);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+const char kRussian[] =
+    "Привет, мир! Это пример текста на русском языке для проверки кодировки страницы. "
+    "Москва - столица России, крупнейший город страны и один из самых больших городов мира.";
+
+using PageEncoding = PageFixture;
+
+TEST_F(PageEncoding, DeclarationNamesTheCodePage) {
+    struct Case {
+        const char* text;
+        int codePage;
+    } cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 65001},
+        {"<meta charset=\"utf-8\">", 65001},
+        {"<meta charset='shift_jis'>", 932},
+        {"content=\"text/html; charset=windows-1251; x\"", 1251},
+        {"<meta charset=\"utf-16\">", 65001},
+        {"<meta charset=utf-8>\n<title>x</title>", -1},
+        {"<meta charset=\"\">", -1},
+        {"<script>var charset = 'x';</script><meta charset=\"utf-8\">", -1},
+        {"charset=utf-8", -1},
+        {"charset", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CharsetFromDeclaration(c.text), c.codePage) << c.text;
+}
+
+// Each page is opened with the given settings, checked in the editor, saved
+// back over itself and compared with the expected file.
+TEST_F(PageEncoding, LoadAndSaveRoundTrips) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int detectType;
+        int returnCaretType;
+        QByteArray editorText;
+        int codePage;
+        QByteArray saved;
+    };
+    const QByteArray latin1Page =
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\ncaf\xE9\r\n";
+    const QByteArray html5Page = "<meta charset=\"utf-8\">\ncaf\xC3\xA9 \xE2\x82\xAC\n";
+    const QByteArray sjisText = Charsets::fromUtf8(932, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+    const QString utf16Text = QStringLiteral("<p>\u041F\u0440\u0438</p>\r\n");
+    const Case cases[] = {
+        {"declared latin-1, CR LF", latin1Page, 0, 0,
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\ncaf\xC3\xA9\n",
+         28591, latin1Page},
+        {"HTML5 declaration", html5Page, 0, 2, html5Page, 65001, html5Page},
+        {"single-quoted declaration", "<meta charset='shift_jis'>\n" + sjisText, 0, 2,
+         "<meta charset='shift_jis'>\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 932,
+         "<meta charset='shift_jis'>\n" + sjisText},
+        {"default charset", "caf\xE9\n", 0, 0, "caf\xC3\xA9\n", 28591, "caf\xE9\r\n"},
+        {"detected UTF-8", QByteArray(kRussian), 1, 0, QByteArray(kRussian), 65001,
+         QByteArray(kRussian)},
+        {"detected windows-1251", Charsets::fromUtf8(1251, kRussian), 1, 0, QByteArray(kRussian),
+         1251, Charsets::fromUtf8(1251, kRussian)},
+        {"UTF-8 mark beats declaration", "\xEF\xBB\xBF<meta charset=\"iso-8859-1\">\xC3\xA9", 0, 0,
+         "<meta charset=\"iso-8859-1\">\xC3\xA9", 65001,
+         "\xEF\xBB\xBF<meta charset=\"iso-8859-1\">\xC3\xA9"},
+        {"UTF-16LE mark", "\xFF\xFE" + utf16le(utf16Text), 0, 0,
+         "<p>\xD0\x9F\xD1\x80\xD0\xB8</p>\n", 1200, "\xFF\xFE" + utf16le(utf16Text)},
+        {"UTF-16BE mark", "\xFE\xFF" + utf16be(utf16Text), 0, 0,
+         "<p>\xD0\x9F\xD1\x80\xD0\xB8</p>\n", 1201, "\xFE\xFF" + utf16be(utf16Text)},
+        {"CR breaks", "a\rb\nc\r\n", 0, 1, "a\nb\nc\n", 28591, "a\rb\rc\r"},
+        {"line break setting 5 keeps LF", "a\r\nb", 0, 5, "a\nb", 28591, "a\nb"},
+        {"unknown charset falls back", "<meta charset=\"klingon\">\xE9", 0, 0,
+         "<meta charset=\"klingon\">\xC3\xA9", 28591, "<meta charset=\"klingon\">\xE9"},
+        {"zero bytes", QByteArray("a\0b\xE9", 4), 0, 2, QByteArray("a\0b\xC3\xA9", 5), 28591,
+         QByteArray("a\0b\xE9", 4)},
+        {"no head, charset in a script",
+         "<script>x.charset = cs;</script>\r\n<meta charset=\"utf-8\">\xE9", 0, 0,
+         "<script>x.charset = cs;</script>\n<meta charset=\"utf-8\">\xC3\xA9", 28591,
+         "<script>x.charset = cs;</script>\r\n<meta charset=\"utf-8\">\xE9"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        settings().detectType.setValue(c.detectType);
+        settings().returnCaretType.setValue(c.returnCaretType);
+        CKestrovaDoc* doc = openPage(c.file, QStringLiteral("page%1.html").arg(index++));
+        ASSERT_NE(doc, nullptr) << c.name;
+        EXPECT_EQ(doc->GetEditorText(), c.editorText) << c.name;
+        EXPECT_EQ(doc->CodePage, c.codePage) << c.name;
+        ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName())) << c.name;
+        EXPECT_EQ(readFile(doc->GetPathName()), c.saved) << c.name;
+    }
+    EXPECT_TRUE(prompts_.records().empty());
+}
+
+TEST_F(PageEncoding, TypedCharactersOutsideTheEncodingAreKept) {
+    CKestrovaDoc* doc = openPage("<meta charset=\"iso-8859-1\">\r\nx\r\n");
+    ASSERT_NE(doc, nullptr);
+    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 7UL, "\xE2\x82\xAC \xC3\xA9 ");
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"iso-8859-1\">\r\nx\r\n&#8364; \xE9 ");
+}
+
+TEST_F(PageEncoding, ChangedDeclarationChangesTheEncoding) {
+    CKestrovaDoc* doc = openPage("<meta charset=\"iso-8859-1\">\xE9");
+    ASSERT_NE(doc, nullptr);
+    app().ReplaceActivePageText("<meta charset=\"utf-8\">\xC3\xA9", false);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"utf-8\">\xC3\xA9");
+    EXPECT_EQ(doc->CodePage, 65001);
+}
+
+TEST_F(PageEncoding, InvalidBytesAreReportedOnceWithEncodingAndLine) {
+    CKestrovaDoc* doc = openPage("<meta charset=\"shift_jis\">\r\nok\r\nbad \x82");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(prompts_.messages().size(), 1);
+    EXPECT_TRUE(prompts_.messages()[0].contains("shift_jis"));
+    EXPECT_TRUE(prompts_.messages()[0].contains("line 3"));
+}
+
+TEST_F(PageEncoding, InvalidUtf8BytesSurviveUntouched) {
+    const QByteArray page("<meta charset=\"utf-8\">\n\xFF\xFE ok\n");
+    settings().returnCaretType.setValue(2);
+    CKestrovaDoc* doc = openPage(page);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_EQ(readFile(doc->GetPathName()), page);
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+}
+
+// Large pages with odd bytes go through unharmed.
+TEST_F(PageEncoding, FiftyMegabytePageLoadsAndSaves) {
+    QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\r\n";
+    static const char kLine[] = "<p>\x80 caf\xE9 \0 mixed\rbreaks\n";
+    const QByteArray line(kLine, sizeof(kLine) - 1);
+    while (page.size() < 50 * 1024 * 1024) page += line;
+    settings().returnCaretType.setValue(2);
+    CKestrovaDoc* doc = openPage(page);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->CodePage, 1252);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    QByteArray expected = page;
+    NormaliseLineBreaks(expected, "\n");
+    EXPECT_TRUE(readFile(doc->GetPathName()) == expected);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "views/kestrova_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "support/recording_prompts.h"
+#include "views/editor_style.h"
+#include "views/find_replace_dialog.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+class EditorView : public ::testing::Test {
+protected:
+    EditorView() {
+        view.OnInitialUpdate();
+        view.resize(400, 300);
+    }
+    long send(unsigned msg, unsigned long w = 0, long l = 0) { return view.SendScintilla(msg, w, l); }
+    int styleAt(const QByteArray& text, const QByteArray& word) {
+        view.SetEditorText(text);
+        send(Sci::SCI_COLOURISE, 0, -1);
+        return static_cast<int>(send(Sci::SCI_GETSTYLEAT, text.indexOf(word)));
+    }
+
+    RecordingPrompts prompts;
+    CKestrovaView view;
+};
+
+TEST_F(EditorView, KeywordListsHoldTheirWords) {
+    EXPECT_EQ(QByteArray(kHtmlKeywords).split(' ').size() - 1, 228);
+    EXPECT_EQ(QByteArray(kJavaScriptKeywords).split(' ').size() - 1, 56);
+    EXPECT_TRUE(QByteArray(kHtmlKeywords).endsWith("public !doctype "));
+}
+
+TEST_F(EditorView, LexerUsesBothKeywordLists) {
+    EXPECT_EQ(send(Sci::SCI_GETLEXER), 4);
+    EXPECT_EQ(styleAt("<p password=\"x\">", "password"), 3);   // known attribute
+    EXPECT_EQ(styleAt("<p passwerd=\"x\">", "passwerd"), 4);   // unknown attribute
+    EXPECT_EQ(styleAt("<script>\nfunction f() {}\n</script>", "function"), 47);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETBOLD, 47), 1);
+}
+
+TEST_F(EditorView, ColoursAndFont) {
+    struct Case {
+        int style;
+        long fore;
+        long back;
+    } cases[] = {
+        {32, ScintillaColour(0x000000), ScintillaColour(0xFFFFFF)},
+        {1, ScintillaColour(0x0000FF), ScintillaColour(0xFFFFFF)},
+        {3, ScintillaColour(0x000099), ScintillaColour(0xFFFFFF)},
+        {6, ScintillaColour(0x009999), ScintillaColour(0xFFFFFF)},
+        {9, ScintillaColour(0x999999), ScintillaColour(0xFFFFFF)},
+        {19, ScintillaColour(0x000000), ScintillaColour(0xFFFFFF)},
+        {33, ScintillaColour(0xFFFFFF), ScintillaColour(0x316AC5)},
+        {47, ScintillaColour(0x000099), ScintillaColour(0xFFFFFF)},
+        {52, ScintillaColour(0x009999), ScintillaColour(0xFFFFFF)},
+        {60, ScintillaColour(0x000000), ScintillaColour(0xFFFFFF)},  // from the default style
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, c.style), c.fore) << c.style;
+        EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, c.style), c.back) << c.style;
+    }
+    EXPECT_EQ(ScintillaColour(0x316AC5), 0xC56A31);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETSIZE, 32), 9);
+    char font[64] = {};
+    view.SendScintilla(Sci::SCI_STYLEGETFONT, 32UL, font);
+    EXPECT_STREQ(font, "Courier New");
+}
+
+TEST_F(EditorView, MarginsFoldingAndMarkers) {
+    EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 1), 0);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 2), 16);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINSENSITIVEN, 2), 1);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINTYPEN, 2), Sci::SC_MARGIN_SYMBOL);
+    EXPECT_EQ(static_cast<unsigned long>(send(Sci::SCI_GETMARGINMASKN, 2)) & 0xFFFFFFFFUL, 0xFE000000UL);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETPROPERTYINT, "fold", 0L), 1);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETPROPERTYINT, "fold.html", 0L), 1);
+    EXPECT_EQ(send(Sci::SCI_MARKERSYMBOLDEFINED, 31), Sci::SC_MARK_MINUS);
+    EXPECT_EQ(send(Sci::SCI_MARKERSYMBOLDEFINED, 30), Sci::SC_MARK_PLUS);
+    for (int marker : {25, 26, 27, 28, 29}) EXPECT_EQ(send(Sci::SCI_MARKERSYMBOLDEFINED, marker), Sci::SC_MARK_EMPTY);
+
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i) lines += "<p>line</p>\n";
+    view.SetEditorText(lines);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, 0), 32);
+}
+
+TEST_F(EditorView, WordWrapFollowsTheSetting) {
+    EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 0);
+    view.ApplyWordWrap(true);
+    EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 1);
+}
+
+TEST_F(EditorView, FoldMarginClickTogglesTheFold) {
+    view.SetEditorText("<div>\n<p>a</p>\n<p>b</p>\n</div>\n");
+    send(Sci::SCI_COLOURISE, 0, -1);
+    emit view.SCN_MARGINCLICK(0, 0, 2);
+    EXPECT_EQ(send(Sci::SCI_GETFOLDEXPANDED, 0), 0);
+    emit view.SCN_MARGINCLICK(0, 0, 2);
+    EXPECT_EQ(send(Sci::SCI_GETFOLDEXPANDED, 0), 1);
+}
+
+TEST_F(EditorView, ModificationsAreReportedOnce) {
+    int modified = 0;
+    QObject::connect(&view, &CKestrovaView::textModified, [&modified] { ++modified; });
+    view.SendScintilla(Sci::SCI_ADDTEXT, 2UL, "ab");
+    EXPECT_EQ(modified, 1);
+    send(Sci::SCI_DELETEBACK);
+    EXPECT_EQ(modified, 2);
+}
+
+TEST_F(EditorView, TextKeepsZeroBytes) {
+    const QByteArray text("a\0b\xC3\xA9", 5);
+    view.SetEditorText(text);
+    EXPECT_EQ(view.EditorText(), text);
+    EXPECT_EQ(view.EditorLength(), 5);
+}
+
+TEST_F(EditorView, ReplaceAllAndNotFound) {
+    view.SetEditorText("one two one two one");
+    CFindReplaceDlg dialog(&view);
+    dialog.Show(true, QStringLiteral("one"));
+    auto fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 2);
+    fields[1]->setText(QStringLiteral("1"));
+    EXPECT_EQ(dialog.ReplaceAll(), 3);
+    EXPECT_EQ(view.EditorText(), "1 two 1 two 1");
+    EXPECT_FALSE(dialog.FindNext());
+    EXPECT_EQ(prompts.messages(), QStringList{"Cannot find the string 'one'."});
+    view.undo();
+    EXPECT_EQ(view.EditorText(), "one two one two one");
+}
+
+}  // namespace
