@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <functional>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QToolBar>
@@ -11,6 +14,7 @@
 #include "plugin_host_fixture.h"
 #include "document/kestrova_doc.h"
 #include "open_page.h"
+#include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_window.h"
 #include "ui/command_ids.h"
@@ -110,6 +114,48 @@ TEST_F(PluginHost, ClosingTheLastPageDetachesTwiceAndClearsTheChecks) {
     EXPECT_FALSE(isLoaded(QtPlugin));
     EXPECT_TRUE(checkedButtons().isEmpty());
     EXPECT_EQ(session().ActivePluginCommand, -1);
+}
+
+TEST_F(PluginHost, PageEventsAreAnnouncedToAResidentPlugin) {
+    struct Case {
+        const char* name;
+        std::function<void(CPageWindow*)> event;
+        QStringList heard;
+        int pageState;
+    };
+    const Case cases[] = {
+        {"new page", [this](CPageWindow*) { app.docTemplate()->NewDocument(); },
+         {"qt: before page change 1"}, 0},
+        {"open", [](CPageWindow*) { openPage("<p>other</p>"); }, {"qt: before page change 1"}, 0},
+        {"save question",
+         [this](CPageWindow* page) {
+             page->view()->SetEditorText("<p>changed</p>");
+             prompts.answerMessages({Prompts::No});
+             page->document()->SaveModified();
+         },
+         {"qt: before page change 1"}, 1},
+        {"Save As",
+         [this](CPageWindow* page) {
+             prompts.answerPaths({home.file("saved as.html")});
+             frame->action(Cmd::FileSaveAs)->trigger();
+             EXPECT_EQ(page->document()->GetPathName(), home.file("saved as.html"));
+         },
+         {"qt: before page change 1", "qt: page sync"}, -1},
+        {"page window closed", [](CPageWindow* page) { page->close(); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPageWindow* page = openPage("<html></html>");
+        openPage("<html></html>");  // so that closing one page leaves another
+        page->mdiArea()->setActiveSubWindow(page);
+        press(QtPlugin);
+        session().PluginPageState = -1;
+        QFile::remove(home.file("plugin.log"));
+        c.event(page);
+        EXPECT_EQ(log(), c.heard);
+        EXPECT_EQ(session().PluginPageState, c.pageState);
+        app.ClosePlugin();
+    }
 }
 
 TEST_F(PluginHost, ManageSitesIsAnnouncedToAResidentPluginOnly) {
