@@ -8,18 +8,18 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include "document/kestrova_doc.h"
+#include "open_page.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
 #include "plugin_host_fixture.h"
 #include "plugins/host_object.h"
 #include "sites/site_item.h"
-#include "document/kestrova_doc.h"
-#include "open_page.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_window.h"
-#include "ui/command_ids.h"
-#include "ui/main_frame.h"
 
 namespace {
 

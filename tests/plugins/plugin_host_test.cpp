@@ -10,15 +10,15 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "plugins/host_object.h"
-#include "plugin_host_fixture.h"
 #include "document/kestrova_doc.h"
 #include "open_page.h"
+#include "plugin_host_fixture.h"
+#include "plugins/host_object.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_window.h"
-#include "ui/command_ids.h"
-#include "ui/main_frame.h"
 
 namespace {
 

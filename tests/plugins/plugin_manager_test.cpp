@@ -13,11 +13,11 @@
 
 #include "app/kestrova_app.h"
 #include "extensions/plugin_manager.h"
+#include "open_page.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
-#include "open_page.h"
 #include "ui/main_frame.h"
 #include "views/page_window.h"
 
@@ -138,52 +138,50 @@ TEST_F(PluginManager, RemovingTheRunningPluginsExtensionClosesItFirst) {
 
 // The first run of a version installs the packages shipped in MXP/ and seeds
 // their order from plugins.ord; a failing package leaves it for the next start.
-TEST(FirstRun, ShippedPackagesAreInstalledInTheShippedOrder) {
+class FirstRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(mxp);
+        Environment::overrideProgramFolder(home.file("program/"));
+    }
+    void TearDown() override { Environment::overrideProgramFolder({}); }
+
+    void ship(const QString& file, const QByteArray& bytes) {
+        QFile out(mxp + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    void shipPackage(const char* name) {
+        ASSERT_TRUE(QFile::copy(package(name), mxp + name + ".mxp"));
+    }
+    // The Plugins bar after a start-up.
+    QStringList startUp() {
+        CKestrovaApp app;
+        EXPECT_TRUE(app.InitInstance());
+        return barButtons();
+    }
+
     TempHome home;
     RecordingPrompts prompts;
     const QString mxp = home.file("program/MXP/");
-    QDir().mkpath(mxp);
-    Environment::overrideProgramFolder(home.file("program/"));
-    for (const char* name : {"plain_menu", "tree_menu"})
-        ASSERT_TRUE(QFile::copy(package(name), mxp + name + ".mxp"));
-    QFile order(mxp + "plugins.ord");
-    ASSERT_TRUE(order.open(QIODevice::WriteOnly));
-    order.write("Zondrivet Tree Menu\nZondrivet Plain Menu\n");
-    order.close();
-    {
-        CKestrovaApp app;
-        ASSERT_TRUE(app.InitInstance());
-        EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu", "Zondrivet Plain Menu",
-                                             "Manage Plugins..."}));
-    }
+};
+
+TEST_F(FirstRun, ShippedPackagesAreInstalledInTheShippedOrder) {
+    shipPackage("plain_menu");
+    shipPackage("tree_menu");
+    ship("plugins.ord", "Zondrivet Tree Menu\nZondrivet Plain Menu\n");
+    EXPECT_EQ(startUp(), QStringList({"Zondrivet Tree Menu", "Zondrivet Plain Menu", "Manage Plugins..."}));
     EXPECT_EQ(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"),
               CKestrovaApp::ProductVersion().toUtf8());
-    Environment::overrideProgramFolder({});
 }
 
-TEST(FirstRun, AFailingPackageStopsTheInstallationAndTheOrderIsNotImported) {
-    TempHome home;
-    RecordingPrompts prompts;
-    const QString mxp = home.file("program/MXP/");
-    QDir().mkpath(mxp);
-    Environment::overrideProgramFolder(home.file("program/"));
-    QFile broken(mxp + "a_broken.mxp");
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a package");
-    broken.close();
-    ASSERT_TRUE(QFile::copy(package("tree_menu"), mxp + "tree_menu.mxp"));
-    QFile order(mxp + "plugins.ord");
-    ASSERT_TRUE(order.open(QIODevice::WriteOnly));
-    order.write("Zondrivet Tree Menu\n");
-    order.close();
-    {
-        CKestrovaApp app;
-        ASSERT_TRUE(app.InitInstance());
-        EXPECT_EQ(barButtons(), QStringList{"Manage Plugins..."});
-    }
+TEST_F(FirstRun, AFailingPackageStopsTheInstallationAndTheOrderIsNotImported) {
+    ship("a_broken.mxp", "not a package");
+    shipPackage("tree_menu");
+    ship("plugins.ord", "Zondrivet Tree Menu\n");
+    EXPECT_EQ(startUp(), QStringList{"Manage Plugins..."});
     EXPECT_FALSE(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"));
     EXPECT_FALSE(RegistryHive::instance().readDword(sectionPath(kPluginsOrderSection), "Zondrivet Tree Menu"));
-    Environment::overrideProgramFolder({});
 }
 
 }  // namespace
