@@ -35,7 +35,7 @@ class Engine : public QObject {
 public:
     CCallbacks* callbacks = nullptr;
     int editMode = 0;
-    bool busy = false;
+    bool loading = false;
     QByteArray lastHtml;
 
     void setOutWindow(QWidget* window) {
@@ -50,20 +50,22 @@ public:
 
     void navigate(const QByteArray& html) {
         ensureView();
-        busy = true;
+        loading = true;
         baseHref_ = baseHrefOf(html);
         // A file rather than setHtml: no size limit, and the page has a file
         // origin, so the base element's file links load.
         const QString path = folder_.filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size()) {
-            busy = false;
+            loading = false;
             return;
         }
         file.close();
         view_->load(QUrl::fromLocalFile(path));
         QFile::remove(folder_.filePath(QStringLiteral("page-%1.html").arg(pageNumber_ - 1)));
     }
+
+    bool busy() const { return loading || pendingModeChanges_ > 0; }
 
     void setEditMode(int mode) {
         editMode = mode;
@@ -100,15 +102,19 @@ private:
         settle_.setInterval(kEditSettleMs);
         connect(&settle_, &QTimer::timeout, this, [this] { handBackHtml(); });
         connect(view_, &QWebEngineView::loadFinished, this, [this] {
-            busy = false;
+            loading = false;
             applyEditMode();
         });
     }
 
+    // The engine counts as busy until the page has taken the new mode.
     void applyEditMode() {
         if (!view_) return;
-        view_->page()->runJavaScript(editMode ? QStringLiteral("document.designMode = 'on';")
-                                              : QStringLiteral("document.designMode = 'off';"));
+        ++pendingModeChanges_;
+        view_->page()->runJavaScript(
+            editMode ? QStringLiteral("document.designMode = 'on';")
+                     : QStringLiteral("document.designMode = 'off';"),
+            [this](const QVariant&) { --pendingModeChanges_; });
     }
 
     void handBackHtml() {
@@ -140,6 +146,7 @@ private:
     int pageNumber_ = 0;
     QString baseHref_;
     QTimer settle_;
+    int pendingModeChanges_ = 0;
 };
 
 Engine& engine() {
@@ -166,7 +173,7 @@ void Navigate(const char* html) {
 
 void Activate(int, void*, int) {}
 
-int IsEngineBusy(void) { return engine().busy ? 1 : 0; }
+int IsEngineBusy(void) { return engine().busy() ? 1 : 0; }
 
 const char* GetDOMHTML(void) { return engine().lastHtml.constData(); }
 

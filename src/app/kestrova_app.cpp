@@ -17,6 +17,8 @@
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "platform/environment.h"
+#include "views/callback_manager.h"
 #include "views/design_engine_binding.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
@@ -37,6 +39,7 @@ CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionIn
 CKestrovaApp::~CKestrovaApp() {
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
+    CCallbackManager::destroy();
     delete docTemplate_;
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
@@ -100,6 +103,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     browserList.Read(kSettingsSection);
 
+    // Without the library the studio simply has no design view; nothing is reported.
+    DesignEngineBinding::instance().Load(Environment::programFolder() + kDesignEngineFile,
+                                         &CCallbackManager::instance());
+
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
@@ -135,6 +142,9 @@ bool CKestrovaApp::CreateMainWindow() {
     docTemplate_ = new CZDKMultiDocTemplate(frame);
     ConnectPageCommands(*frame, *docTemplate_);
     connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
+    connect(frame, &CMainFrame::activationChanged, this, [](bool active, bool minimized) {
+        DesignEngineBinding::instance().Activate(active ? 1 : 0, nullptr, minimized ? 1 : 0);
+    });
     return true;
 }
 
@@ -180,6 +190,7 @@ bool CKestrovaApp::RefreshActivePreview() {
 
 int CKestrovaApp::ExitInstance() {
     settings_.WriteExitValues();
+    DesignEngineBinding::Unload();
     return 0;
 }
 

@@ -317,6 +317,11 @@ void CMainFrame::showWithLayout() {
         showMaximized();
 }
 
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) emit activationChanged(isActiveWindow(), isMinimized());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     bool accept = true;
     emit closeRequested(&accept);

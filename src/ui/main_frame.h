@@ -52,6 +52,8 @@ public:
     void showWithLayout();
 
 signals:
+    // The window became active or inactive (for the design engine).
+    void activationChanged(bool active, bool minimized);
     // Timer 1 fired.
     void refreshDue();
     // Asked before the window closes; a handler that clears `accept` keeps it open.
@@ -59,6 +61,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildMenus();

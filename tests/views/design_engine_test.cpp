@@ -92,6 +92,7 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
         << "the image found through the base element is drawn";
 
     engine.SetEditMode(1);
+    ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); })) << "the page takes the edit mode";
     QWidget* view = out.findChild<QWidget*>(QStringLiteral("DesignEngineView"));
     ASSERT_TRUE(view);
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
