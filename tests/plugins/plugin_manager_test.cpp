@@ -136,6 +136,18 @@ TEST_F(PluginManager, RemovingTheRunningPluginsExtensionClosesItFirst) {
     EXPECT_FALSE(QFile::exists(Environment::dataFolder() + "Plugins/TreeMenu/zd_qt_plugin.so"));
 }
 
+TEST_F(PluginManager, AFailedRemovalSaysSoAndKeepsTheExtensionListed) {
+    install("tree_menu");
+    // A stored manifest that cannot be deleted (here: one that is not there).
+    app.extensionInstaller().extensions().entries()[0].manifest = "/PluginInfo/gone.mxi";
+    select(0);
+    manager.removeButton()->click();
+    EXPECT_EQ(prompts.records().back().text, "Error occured during uninstallation process");
+    EXPECT_EQ(prompts.records().back().caption, "Loader");
+    EXPECT_EQ(listed(manager), QStringList{"Zondrivet Tree Menu 1.0"});
+    EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu", "Manage Plugins..."}));
+}
+
 // The first run of a version installs the packages shipped in MXP/ and seeds
 // their order from plugins.ord; a failing package leaves it for the next start.
 class FirstRun : public ::testing::Test {
