@@ -112,6 +112,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
+    });
+    mainWindow_->setAcceptDrops(true);
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;

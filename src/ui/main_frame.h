@@ -54,6 +54,8 @@ public:
 signals:
     // The window became active or inactive (for the design engine).
     void activationChanged(bool active, bool minimized);
+    // Local files dropped on the window, to be opened.
+    void filesDropped(const QStringList& paths);
     // Timer 1 fired.
     void refreshDue();
     // Asked before the window closes; a handler that clears `accept` keeps it open.
@@ -62,6 +64,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();

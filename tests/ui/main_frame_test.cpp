@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QToolBar>
 
@@ -48,4 +51,17 @@ TEST(MainFrame, BarLayoutIsKeptBetweenRuns) {
     EXPECT_FALSE(second.pluginsBar()->isVisible());
     EXPECT_FALSE(second.action(Cmd::ViewPluginBar)->isChecked());
     EXPECT_TRUE(second.standardBar()->isVisible());
+}
+
+TEST(MainFrame, DroppedLocalFilesAreHandedOnToBeOpened) {
+    TempHome home;
+    CMainFrame frame;
+    QStringList dropped;
+    QObject::connect(&frame, &CMainFrame::filesDropped,
+                     [&](const QStringList& paths) { dropped = paths; });
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a page.html"), QUrl("http://example.org/x.html")});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &drop);
+    EXPECT_EQ(dropped, QStringList({"/tmp/a page.html"}));
 }
