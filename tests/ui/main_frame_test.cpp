@@ -56,11 +56,15 @@ TEST(MainFrame, BarLayoutIsKeptBetweenRuns) {
 TEST(MainFrame, DroppedLocalFilesAreHandedOnToBeOpened) {
     TempHome home;
     CMainFrame frame;
+    frame.setAcceptDrops(true);
     QStringList dropped;
     QObject::connect(&frame, &CMainFrame::filesDropped,
                      [&](const QStringList& paths) { dropped = paths; });
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/tmp/a page.html"), QUrl("http://example.org/x.html")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&frame, &drop);
     EXPECT_EQ(dropped, QStringList({"/tmp/a page.html"}));
