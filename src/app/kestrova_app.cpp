@@ -8,9 +8,11 @@
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
+#include "extensions/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "plugins/plugin_notifications.h"
 #include "sites/manage_sites_dlg.h"
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
@@ -32,9 +34,12 @@ CKestrovaApp* theApp() { return runningApp; }
 
 CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionInstaller>()) {
     runningApp = this;
+    extensionInstaller_->setListener(&plugins_);
 }
 
 CKestrovaApp::~CKestrovaApp() {
+    // The plug-in's windows live in the main window; it is told first.
+    pluginSession_.FreeModule();
     CCallbackManager::destroy();
     delete docTemplate_;
     delete mainWindow_;
@@ -91,7 +96,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (installedFor.compare(version, Qt::CaseInsensitive) != 0 &&
         InstallShippedPackages(*extensionInstaller_) != 0) {
         RegistryHive::instance().writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
-        // The catalogue imports the shipped plug-in order here.
+        CZDKPlugins::ImportOrderFile();
     }
     extensionInstaller_->extensions().LoadInstalled(false);
 
@@ -127,6 +132,16 @@ bool CKestrovaApp::CreateMainWindow() {
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    PluginNotifications::Install();
+    BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
+    AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
+    plugins_.AttachToFrame();
+    frame->setHandler(Cmd::ManagePlugins, [this, frame] {
+        CPluignInstallDlg manager(frame);
+        manager.SetExtensionList(&extensionInstaller_->extensions());
+        manager.exec();
+    });
+    plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     docTemplate_ = new CZDKMultiDocTemplate(frame);
@@ -142,7 +157,10 @@ CKestrovaDoc* CKestrovaApp::GetActiveDocument() const {
     return docTemplate_ ? docTemplate_->ActiveDocument() : nullptr;
 }
 
-bool CKestrovaApp::SaveAllModified() { return !docTemplate_ || docTemplate_->SaveAllModified(); }
+bool CKestrovaApp::SaveAllModified() {
+    ClosePlugin();
+    return !docTemplate_ || docTemplate_->SaveAllModified();
+}
 
 void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
     CKestrovaDoc* document = GetActiveDocument();

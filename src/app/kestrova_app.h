@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/settings_store.h"
+#include "plugins/plugin_catalogue.h"
+#include "plugins/plugin_session.h"
 #include "sites/sites.h"
 
 class CChildFrame;
@@ -66,6 +68,12 @@ public:
     void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
+    // The installed plug-ins as commands, and the state of the running one.
+    CZDKPlugins& plugins() { return plugins_; }
+    PluginSession& pluginSession() { return pluginSession_; }
+    // Unloads the running plug-in; returns the command that was active.
+    int ClosePlugin() { return pluginSession_.ClosePlugin(); }
+
     CZDKSites& sites() { return sites_; }
     QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
     QString GetCurrentSiteRoot() const { return sites_.GetCurrentSiteRoot(); }
@@ -96,6 +104,7 @@ private:
     void OnRefreshTimer();
     void OnManageSites();
 
+    CZDKPlugins plugins_;
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     CZDKSites sites_{settings_.siteName};
@@ -103,6 +112,7 @@ private:
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
     CMainFrame* mainWindow_ = nullptr;
+    PluginSession pluginSession_;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;
 };
 

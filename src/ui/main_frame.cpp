@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -12,7 +13,9 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
+#include "app/kestrova_app.h"
 #include "app/settings_store.h"
 #include "platform/registry_hive.h"
 #include "ui/command_ids.h"
@@ -90,7 +93,13 @@ const MenuDef kMenus[] = {
     {"&Help", {{Cmd::AppAbout, "&About Zondrivet Quorvane...", "", InBoth}}},
 };
 
+const char* const kPaneCaptions[CMainFrame::kPluginPaneCount] = {"Menu Structure", "Menu Settings"};
+
 }  // namespace
+
+CMainFrame* theMainFrame() {
+    return theApp() ? theApp()->mainWindow() : nullptr;
+}
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Zondrivet Quorvane"));
@@ -105,6 +114,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildToolBars();
     buildStatusBar();
+    buildPluginPanes();
     showPageMenu(false);
     connect(menuNamed(QStringLiteral("View")), &QMenu::aboutToShow, this, &CMainFrame::updateBarChecks);
     setHandler(Cmd::AppExit, [this] { close(); });
@@ -204,6 +214,65 @@ void CMainFrame::buildStatusBar() {
     action(Cmd::ViewStatusBar)->setChecked(true);
 }
 
+// Each pane holds one content window, inset by 4 pixels, in which a running
+// plug-in places its own windows. Docked on the right, one above the other, and
+// hidden until a plug-in asks for them.
+void CMainFrame::buildPluginPanes() {
+    QAction* manage = makeAction(Cmd::ManagePlugins, QStringLiteral("Manage Plugins..."));
+    manage->setToolTip(manage->text());
+    manage->setStatusTip(QStringLiteral("Install/Uninstall plugins"));
+    manage->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    for (int i = 0; i < kPluginPaneCount; ++i) {
+        const QString caption = QString::fromUtf8(kPaneCaptions[i]);
+        auto* pane = new QDockWidget(this);
+        pane->setObjectName(caption);
+        pane->setAccessibleName(caption);
+        auto* holder = new QWidget(pane);
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(4, 4, 4, 4);
+        auto* content = new QWidget(holder);
+        content->setObjectName(caption + QStringLiteral(" content"));
+        content->setAccessibleName(caption);
+        content->setFocusPolicy(Qt::ClickFocus);
+        layout->addWidget(content);
+        pane->setWidget(holder);
+        addDockWidget(Qt::RightDockWidgetArea, pane, Qt::Vertical);
+        pane->hide();
+        pluginPanes_.append(pane);
+    }
+    resizeDocks(pluginPanes_, {500, 500}, Qt::Vertical);
+    resizeDocks(pluginPanes_, {460, 460}, Qt::Horizontal);
+    RefreshPaneCaptions({});
+}
+
+QDockWidget* CMainFrame::pluginPane(int index) const { return pluginPanes_.value(index); }
+
+QWidget* CMainFrame::ShowPluginPaneContent(int index) {
+    QDockWidget* pane = pluginPane(index);
+    if (!pane) return nullptr;
+    pane->show();
+    return pane->widget()->findChild<QWidget*>(pane->objectName() + QStringLiteral(" content"));
+}
+
+void CMainFrame::HidePluginPanes() {
+    for (QDockWidget* pane : std::as_const(pluginPanes_)) pane->hide();
+}
+
+// A plug-in named "Zondrivet Tree Menu" titles its panes "  Tree Menu - Menu
+// Structure"; with no plug-in running the titles are empty.
+void CMainFrame::RefreshPaneCaptions(const QString& pluginName) {
+    const qsizetype space = pluginName.indexOf(' ');
+    const QString shortName = space < 0 ? pluginName : pluginName.mid(space + 1);
+    for (int i = 0; i < pluginPanes_.size(); ++i) {
+        const QString caption =
+            shortName.isEmpty() ? QString()
+                                : QStringLiteral("  ") + shortName + QStringLiteral(" - ") +
+                                      QString::fromUtf8(kPaneCaptions[i]);
+        pluginPanes_[i]->setWindowTitle(caption);
+        pluginPanes_[i]->toggleViewAction()->setText(caption);
+    }
+}
+
 void CMainFrame::setHandler(int command, std::function<void()> handler) {
     QAction* a = action(command);
     if (!a) return;
@@ -241,6 +310,7 @@ bool CMainFrame::restoreLayout() {
     const auto placement = hive.readBinary(sectionPath(kBarsSection), kPlacement);
     if (!state || !placement) return false;
     const bool restored = restoreGeometry(*placement) && restoreState(*state);
+    HidePluginPanes();  // no plug-in runs yet
     updateBarChecks();
     return restored;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QDockWidget;
 class QMdiArea;
 class QMenu;
 class QTimer;
@@ -36,6 +37,16 @@ public:
     // Timer 1: the deferred refresh after edits. It stops itself when it fires.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
+    // The plug-in panes: 0 "Menu Structure", 1 "Menu Settings".
+    static constexpr int kPluginPaneCount = 2;
+    QDockWidget* pluginPane(int index) const;
+    // The pane's content window, the parent of a plug-in's windows; the pane is
+    // shown. Null for an index out of range.
+    QWidget* ShowPluginPaneContent(int index);
+    void HidePluginPanes();
+    // Titles the panes after the running plug-in (`pluginName` empty: none).
+    void RefreshPaneCaptions(const QString& pluginName);
+
     // Bars, panes and the window placement, kept in the hive between runs.
     void saveLayout() const;
     // False when nothing was saved yet (the first run's layout stays).
@@ -63,6 +74,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
+    void buildPluginPanes();
     void updateBarChecks();
     QAction* makeAction(int command, const QString& text);
 
@@ -72,6 +84,10 @@ private:
     CZDKExtTabMDIWindow* documentTabs_ = nullptr;
     QToolBar* standardBar_ = nullptr;
     QToolBar* pluginsBar_ = nullptr;
+    QList<QDockWidget*> pluginPanes_;
     QTimer* refreshTimer_ = nullptr;
     bool pageMenu_ = false;
 };
+
+// The main window of the running studio, or null.
+CMainFrame* theMainFrame();

@@ -7,6 +7,22 @@
 
 namespace {
 
+// Marks a window whose tab has been selected before.
+const char* const kSelectedBefore = "zdTabSelectedBefore";
+// Marks a window that has left the area.
+const char* const kClosing = "zdTabClosing";
+
+bool selectedBefore(const QMdiSubWindow* window) {
+    return window && window->property(kSelectedBefore).toBool();
+}
+
+// A switch between two tabs that stay: not to a new window's tab, nor away
+// from a window that is closing.
+bool isTabChange(const QMdiSubWindow* from, const QMdiSubWindow* to) {
+    return selectedBefore(from) && !from->isHidden() && !from->property(kClosing).toBool() &&
+           selectedBefore(to);
+}
+
 QString tabStyleSheet() {
     return QStringLiteral(
                "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, "
@@ -37,10 +53,14 @@ QTabBar* CZDKExtTabMDIWindow::tabBar() const {
 
 bool CZDKExtTabMDIWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport()) {
-        if (event->type() == QEvent::ChildAdded)
-            Track(qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()));
-        else if (event->type() == QEvent::ChildRemoved)
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (event->type() == QEvent::ChildAdded) {
+            Track(qobject_cast<QMdiSubWindow*>(child));
+        } else if (event->type() == QEvent::ChildRemoved) {
+            // A closing window leaves here before the area activates the next one.
+            if (auto* window = qobject_cast<QMdiSubWindow*>(child)) window->setProperty(kClosing, true);
             CheckLastClosed();
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -54,7 +74,7 @@ void CZDKExtTabMDIWindow::Track(QMdiSubWindow* window) {
 // The area still names the old page as active while the new one is about to be.
 void CZDKExtTabMDIWindow::OnAboutToActivate() {
     auto* window = qobject_cast<QMdiSubWindow*>(sender());
-    if (window && window != current_) emit beforePageSwitch(current_, window);
+    if (window != current_ && isTabChange(current_, window)) emit beforePageSwitch(current_, window);
 }
 
 void CZDKExtTabMDIWindow::OnActivated(QMdiSubWindow* window) {
@@ -63,16 +83,18 @@ void CZDKExtTabMDIWindow::OnActivated(QMdiSubWindow* window) {
         return;
     }
     if (window == current_) return;
+    const bool tabChange = isTabChange(current_, window);
     current_ = window;
+    window->setProperty(kSelectedBefore, true);
     hadWindows_ = true;
     if (QTabBar* bar = tabBar()) bar->show();
-    emit afterPageSwitch(window);
+    if (tabChange) emit afterPageSwitch(window);
     emit pageActivated(window);
 }
 
 bool CZDKExtTabMDIWindow::HasOpenWindows() const {
     for (QMdiSubWindow* window : area_->subWindowList())
-        if (!window->isHidden()) return true;
+        if (!window->isHidden() && !window->property(kClosing).toBool()) return true;
     return false;
 }
 

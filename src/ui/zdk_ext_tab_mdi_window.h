@@ -21,12 +21,13 @@ public:
     static constexpr const char* kDarkColour = "#8AA8E4";
 
 signals:
-    // Another page tab is about to be selected; `from` is null for the first page.
+    // The selection is about to move from one existing page tab to another
+    // (not to the tab of a page window just made).
     void beforePageSwitch(QMdiSubWindow* from, QMdiSubWindow* to);
-    // `to` is now the active page window.
+    // It has: `to` is now the active page window.
     void afterPageSwitch(QMdiSubWindow* to);
-    // Emitted right after afterPageSwitch: the page window's own steps hang
-    // here (the design engine follows the new page), after the notifications.
+    // Any page window became the active one, a new one too; emitted after
+    // afterPageSwitch. The design engine follows the page here.
     void pageActivated(QMdiSubWindow* to);
     // The last page tab went away.
     void lastPageWindowClosed();

@@ -5,6 +5,7 @@
 
 #include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
+#include "plugins/plugin_notifications.h"
 #include "views/design_engine_binding.h"
 #include "views/fake_toolbar_view.h"
 #include "views/kestrova_view.h"
@@ -64,6 +65,8 @@ void CChildFrame::OnCreateClient(const CChildFrame* active) {
     preview_->CreatePages(applicationEditMode());
     if (!designShown) splitter_->ShowOnlyRow(0);
 }
+
+QWidget* CChildFrame::menuPreviewPage() const { return preview_->GetDesignPageWindow(); }
 
 bool CChildFrame::IsDesignShown() const { return splitter_->singleRow() == -1; }
 
@@ -146,7 +149,9 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    emit closed();
+    PluginNotifications::PageWindowClosed();
 }
 
 void CChildFrame::CaptureNormalRect() {

@@ -23,6 +23,8 @@ public:
     CKestrovaView* view() const { return view_; }
     CZDKSplitterWnd* splitter() const { return splitter_; }
     CZDPreviewContainer* previewContainer() const { return preview_; }
+    // The "Menu Preview" page, where a running plug-in shows its menu.
+    QWidget* menuPreviewPage() const;
 
     bool IsDesignShown() const;
     // Shows or hides the lower row (the design command).

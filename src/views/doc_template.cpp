@@ -7,6 +7,7 @@
 
 #include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
+#include "plugins/plugin_notifications.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/zdk_ext_tab_mdi_window.h"
@@ -21,7 +22,12 @@ CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : frame_(frame) {
     studioTemplate = this;
     recentFiles_.Load();
     connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdatePageMenu(); });
-    connect(frame_->documentTabs(), &CZDKExtTabMDIWindow::pageActivated, this,
+    CZDKExtTabMDIWindow* tabs = frame_->documentTabs();
+    connect(tabs, &CZDKExtTabMDIWindow::beforePageSwitch, this, &PluginNotifications::BeforeTabChange);
+    connect(tabs, &CZDKExtTabMDIWindow::afterPageSwitch, this, &PluginNotifications::AfterTabChange);
+    connect(tabs, &CZDKExtTabMDIWindow::lastPageWindowClosed, this,
+            &PluginNotifications::LastTabRemoved);
+    connect(tabs, &CZDKExtTabMDIWindow::pageActivated, this,
             [](QMdiSubWindow* window) {
                 if (auto* page = qobject_cast<CChildFrame*>(window)) page->OnPageSwitch();
             });

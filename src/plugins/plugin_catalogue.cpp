@@ -1,0 +1,172 @@
+#include "plugins/plugin_catalogue.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+
+#include "app/kestrova_app.h"
+#include "platform/environment.h"
+#include "platform/registry_hive.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+QString dataFolderWithoutSlash() {
+    QString folder = Environment::dataFolder();
+    if (folder.endsWith('/')) folder.chop(1);
+    return folder;
+}
+
+QAction* manageAction() {
+    CMainFrame* frame = theMainFrame();
+    return frame ? frame->action(Cmd::ManagePlugins) : nullptr;
+}
+
+}  // namespace
+
+CZDKPlugins::CZDKPlugins() = default;
+
+CZDKPlugins::~CZDKPlugins() = default;
+
+void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
+    const QString folder = dataFolderWithoutSlash();
+    for (const PluginDescription& entry : entries) {
+        const int id = kFirstCommand + count();
+        auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
+                                                     entry.name, id);
+        item->action()->setStatusTip(entry.description);
+        connect(item->action(), &QAction::triggered, this, [this, id] { OnPluginCommand(id); });
+        items_.push_back(std::move(item));
+    }
+    ArrangeBar();
+    UpdateEnabled();
+}
+
+void CZDKPlugins::RebuildCatalogue() {
+    // A catalogue that was not cleared first would list everything twice.
+    ClearCatalogue();
+    BuildCatalogue(theApp()->extensionInstaller().extensions().entries());
+}
+
+void CZDKPlugins::extensionsChanged() {
+    RebuildCatalogue();
+    RecheckActiveButton();
+}
+
+int CZDKPlugins::ClearCatalogue() {
+    items_.clear();  // each item deletes its action, which leaves the bar
+    ArrangeBar();
+    return 1;
+}
+
+// Plug-in buttons first, in catalogue order, then a separator when there is
+// a plug-in, then "Manage Plugins...".
+void CZDKPlugins::ArrangeBar() {
+    if (!bar_) return;
+    delete separator_;
+    bar_->clear();
+    for (const auto& item : items_) bar_->addAction(item->action());
+    if (!items_.empty()) separator_ = bar_->addSeparator();
+    if (QAction* manage = manageAction()) bar_->addAction(manage);
+}
+
+void CZDKPlugins::AttachToFrame() {
+    CMainFrame* frame = theMainFrame();
+    if (!frame) return;
+    bar_ = frame->pluginsBar();
+    ArrangeBar();
+    if (QMenu* menu = frame->menuNamed(QStringLiteral("Plugins"))) {
+        connect(menu, &QMenu::aboutToShow, this, [this, frame, menu] {
+            for (QAction* entry : menu->actions())
+                if (entry->data().toInt() != Cmd::PluginsStub) menu->removeAction(entry);
+            if (QAction* stub = frame->action(Cmd::PluginsStub)) stub->setVisible(false);
+            if (frame->showsPageMenu()) FillPluginsMenu(menu);
+        });
+    }
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, &CZDKPlugins::UpdateEnabled);
+    UpdateEnabled();
+}
+
+// Plug-in commands are available only while a page window is active.
+void CZDKPlugins::UpdateEnabled() {
+    CMainFrame* frame = theMainFrame();
+    const bool pageActive = frame && frame->mdiArea()->activeSubWindow();
+    for (const auto& item : items_) item->action()->setEnabled(pageActive);
+}
+
+void CZDKPlugins::FillPluginsMenu(QMenu* popup) const {
+    for (const auto& item : items_) popup->addAction(item->action());
+    if (!items_.empty()) popup->addSeparator();
+    if (QAction* manage = manageAction()) popup->addAction(manage);
+}
+
+CZDKPluginItem* CZDKPlugins::FindItem(int id) const {
+    for (const auto& item : items_)
+        if (item->commandId() == id) return item.get();
+    return nullptr;
+}
+
+CZDKPluginItem* CZDKPlugins::CurrentItem() const {
+    const int active = theApp()->pluginSession().ActivePluginCommand;
+    return active == -1 ? nullptr : FindItem(active);
+}
+
+bool CZDKPlugins::CheckPluginButton(int id) {
+    const CZDKPluginItem* before = CurrentItem();
+    theApp()->pluginSession().ActivePluginCommand = id;
+    for (const auto& item : items_) item->action()->setChecked(item->commandId() == id);
+    return before != CurrentItem();
+}
+
+void CZDKPlugins::RecheckActiveButton() {
+    const int active = theApp()->pluginSession().ActivePluginCommand;
+    if (FindItem(active)) CheckPluginButton(active);
+}
+
+void CZDKPlugins::OnPluginCommand(int id) {
+    const CZDKPluginItem* before = CurrentItem();
+    theApp()->pluginSession().ClosePlugin();
+    CZDKPluginItem* pressed = FindItem(id);
+    if (pressed && pressed != before) {
+        CheckPluginButton(id);
+        pressed->Run();
+    }
+    if (!CurrentItem()) CheckPluginButton(-1);
+}
+
+int CZDKPlugins::PrepareCatalogueChange(int index) {
+    PluginSession& session = theApp()->pluginSession();
+    const CExtensionList& installed = theApp()->extensionInstaller().extensions();
+    bool close = index == -1;
+    if (index >= 0 && index < installed.size() && session.LoadedPluginModule) {
+        // File names compare without regard to letter case, as the packages'
+        // module names do on every system they come from.
+        const QString removed = QFileInfo(installed.at(index).dll).fileName();
+        close = QFileInfo(session.loadedPath()).fileName().compare(removed, Qt::CaseInsensitive) == 0;
+    }
+    if (close) session.ClosePlugin();
+    return ClearCatalogue();
+}
+
+void CZDKPlugins::ImportOrderFile() {
+    QFile file(Environment::programFolder() + QStringLiteral("MXP/plugins.ord"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    const QString section = sectionPath(kPluginsOrderSection);
+    uint32_t line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        const QString name = QString::fromUtf8(file.readLine()).trimmed();
+        if (!name.isEmpty()) RegistryHive::instance().writeDword(section, name, line);
+    }
+}
+
+void CZDKPlugins::WriteOrder(const QStringList& names) {
+    const QString section = sectionPath(kPluginsOrderSection);
+    uint32_t position = 0;
+    for (const QString& name : names) RegistryHive::instance().writeDword(section, name, ++position);
+}

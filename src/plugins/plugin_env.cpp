@@ -1,0 +1,101 @@
+#include "plugins/plugin_env.h"
+
+#include <dlfcn.h>
+
+#include "app/kestrova_app.h"
+#include "platform/prompts.h"
+#include "plugins/host_object.h"
+#include "plugins/plugin_catalogue.h"
+#include "plugins/plugin_function_map.h"
+
+namespace {
+
+// The text value that "ZDHostName" evaluates to.
+constexpr char kHostName[] = "ZDExternalHost";
+
+int RegisterFunction(void*, const char* name, PluginFunction function, unsigned) {
+    if (name) PluginFunctionMap::instance().add(QByteArray(name), function);
+    return 1;
+}
+
+const char* ValueToText(void*, MMValue value, unsigned*) {
+    return reinterpret_cast<const char*>(value);
+}
+
+int ValueToObject(void*, MMValue value, void*, MMValue* object) {
+    if (object) *object = value;
+    return 1;
+}
+
+int EvaluateExpression(void*, void*, const char* expression, unsigned, const char*, unsigned,
+                       MMValue* result) {
+    if (!expression || !result) return 1;
+    const QByteArray text(expression);
+    if (text == "ZDHostName")
+        *result = reinterpret_cast<MMValue>(kHostName);
+    else if (text == "ZDHost")
+        *result = reinterpret_cast<MMValue>(CHost::instance());
+    return 1;
+}
+
+// The word openDialog finds in its result slot: a tagged 0, so a plug-in that
+// stores nothing is unloaded rather than left resident by accident.
+constexpr MMValue kInitialResult = ZD_INT_TO_VALUE(0);
+
+}  // namespace
+
+CPluginEnv::CPluginEnv(QString dllPath, QWidget* parent)
+    : QDialog(parent), dllPath_(std::move(dllPath)) {
+    setWindowTitle(QStringLiteral("Plug-in"));
+    setAccessibleName(windowTitle());
+    setModal(true);
+    resize(132, 38);
+    table_.slot[ZD_ENV_REGISTER_FUNCTION] = reinterpret_cast<void*>(&RegisterFunction);
+    table_.slot[ZD_ENV_VALUE_TO_TEXT] = reinterpret_cast<void*>(&ValueToText);
+    table_.slot[ZD_ENV_VALUE_TO_OBJECT] = reinterpret_cast<void*>(&ValueToObject);
+    table_.slot[ZD_ENV_EVALUATE_EXPRESSION] = reinterpret_cast<void*>(&EvaluateExpression);
+}
+
+void CPluginEnv::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (ran_) return;
+    ran_ = true;
+    // Run inside the modal loop, so that closing the dialog ends it.
+    QMetaObject::invokeMethod(this, &CPluginEnv::RunPlugin, Qt::QueuedConnection);
+}
+
+// Loads the module and calls MM_InitWrapper; false after a reported failure.
+bool CPluginEnv::LoadAndInitialise() {
+    PluginSession& session = theApp()->pluginSession();
+    QString reason;
+    if (!session.LoadModule(dllPath_, &reason)) {
+        Prompts::current().message(this,
+                                   QStringLiteral("Error due loading of plug-in dll\n\n") + reason,
+                                   {}, Prompts::Icon::Error);
+        return false;
+    }
+    auto init = reinterpret_cast<MMInitWrapperFunction>(
+        dlsym(session.LoadedPluginModule, ZD_INIT_WRAPPER_NAME));
+    if (!init) {
+        Prompts::current().message(
+            this, QStringLiteral("Can't find MM_InitWrapper entry in the dll\n\n") + dllPath_, {},
+            Prompts::Icon::Error);
+        return false;
+    }
+    init(&table_, sizeof(table_));
+    return true;
+}
+
+void CPluginEnv::RunPlugin() {
+    PluginSession& session = theApp()->pluginSession();
+    PluginFunctionMap::instance().clear();
+    if (session.LoadedPluginModule) session.ClosePlugin();
+    if (!LoadAndInitialise()) return;
+    MMValue result = kInitialResult;
+    PluginFunctionMap::instance().call(this, ZD_OPEN_DIALOG_NAME, 0, nullptr, &result);
+    if (ZD_VALUE_TO_INT(result) != -1 && theApp()->plugins().CurrentItem()) {
+        session.ClosePlugin();
+        theApp()->plugins().CheckPluginButton(-1);
+    }
+    close();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "quorvane_plugin.h"
+
+// The small "Plug-in" dialog of one run request. All the plug-in work happens
+// once, when the modal loop first shows it: load the module, hand it the
+// environment table, call its openDialog, and keep or unload it by the result
+// word. The dialog then closes itself; after a load failure it stays open
+// until the user closes it.
+class CPluginEnv : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPluginEnv(QString dllPath, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void RunPlugin();
+    bool LoadAndInitialise();
+
+    QString dllPath_;
+    MMEnvTable table_{};
+    bool ran_ = false;
+};

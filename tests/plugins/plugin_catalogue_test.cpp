@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QToolBar>
+
+#include "document/kestrova_doc.h"
+#include "open_page.h"
+#include "platform/environment.h"
+#include "platform/registry_hive.h"
+#include "plugin_host_fixture.h"
+#include "plugins/host_object.h"
+#include "sites/site_item.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "views/doc_template.h"
+#include "views/kestrova_view.h"
+#include "views/child_frame.h"
+
+namespace {
+
+// The texts of a bar's or menu's items; separators as "-".
+QStringList itemTexts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* action : actions)
+        if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QStringList pluginsMenu(CMainFrame* frame) {
+    QMenu* menu = frame->menuNamed("Plugins");
+    emit menu->aboutToShow();
+    return itemTexts(menu->actions());
+}
+
+TEST(PluginCatalogue, WithNothingInstalledOnlyManagePluginsIsOffered) {
+    TempHome home;
+    CKestrovaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = theMainFrame();
+    EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), QStringList{"Manage Plugins..."});
+    frame->showPageMenu(true);
+    EXPECT_EQ(pluginsMenu(frame), QStringList{"Manage Plugins..."});
+}
+
+TEST_F(PluginHost, EveryPluginHasACommandFrom313InCatalogueOrder) {
+    const QStringList names = {"Zondrivet Plain Menu", "Zondrivet Tree Menu", "Broken NoInit",
+                               "Broken NoOpen",        "Broken Fails",        "Broken Missing"};
+    const QStringList offered = names + QStringList({"-", "Manage Plugins..."});
+    EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), offered);
+    frame->showPageMenu(true);
+    EXPECT_EQ(pluginsMenu(frame), offered);
+    frame->showPageMenu(false);
+    EXPECT_TRUE(pluginsMenu(frame).isEmpty()) << "the Plugins menu is empty without a page";
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(app.plugins().item(i)->commandId(), 313 + i);
+        EXPECT_EQ(app.plugins().FindItem(313 + i), app.plugins().item(i));
+    }
+}
+
+TEST_F(PluginHost, PluginCommandsNeedAnActivePage) {
+    EXPECT_FALSE(item(CPlugin)->action()->isEnabled());
+    openPage("<html></html>");
+    EXPECT_TRUE(item(CPlugin)->action()->isEnabled());
+}
+
+TEST_F(PluginHost, CheckPluginButtonChecksOneButtonAndSaysWhetherItChanged) {
+    EXPECT_TRUE(app.plugins().CheckPluginButton(314));
+    EXPECT_EQ(checkedButtons(), QStringList{"Zondrivet Tree Menu"});
+    EXPECT_EQ(app.plugins().CurrentItem(), item(QtPlugin));
+    EXPECT_FALSE(app.plugins().CheckPluginButton(314));
+    EXPECT_TRUE(app.plugins().CheckPluginButton(-1));
+    EXPECT_TRUE(checkedButtons().isEmpty());
+    EXPECT_EQ(app.plugins().CurrentItem(), nullptr);
+}
+
+TEST_F(PluginHost, ACatalogueChangeClosesTheRunningPluginWhenItsModuleIsConcerned) {
+    struct Case {
+        const char* name;
+        int index;  // -1: an installation
+        bool closes;
+    };
+    const Case cases[] = {
+        {"installation", -1, true},
+        {"its own extension", QtPlugin, true},
+        {"same file name in another folder, other case", CPlugin, true},
+        {"another module", Missing, false},
+        {"no such extension", 99, false},
+    };
+    openPage("<html></html>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.plugins().RebuildCatalogue();
+        press(QtPlugin);
+        ASSERT_TRUE(isLoaded(QtPlugin));
+        EXPECT_EQ(app.plugins().PrepareCatalogueChange(c.index), 1);
+        EXPECT_EQ(app.plugins().count(), 0);
+        EXPECT_EQ(session().LoadedPluginModule == nullptr, c.closes);
+        app.ClosePlugin();
+    }
+}
+
+TEST_F(PluginHost, PaneCaptionsCarryTheNameAfterItsFirstWord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zondrivet Tree Menu", "  Tree Menu - Menu Structure"},
+        {"Solo", "  Solo - Menu Structure"},
+        {"Trailing ", ""},
+        {"", ""},
+    };
+    for (const auto& [name, caption] : cases) {
+        frame->RefreshPaneCaptions(QString::fromUtf8(name));
+        EXPECT_EQ(frame->pluginPane(0)->windowTitle(), QString::fromUtf8(caption)) << name;
+    }
+    frame->RefreshPaneCaptions("Zondrivet Tree Menu");
+    EXPECT_EQ(frame->pluginPane(1)->windowTitle(), "  Tree Menu - Menu Settings");
+}
+
+TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
+    IHost* host = CHost::instance();
+    auto path = [host] { return QString::fromUtf8(host->vtbl->GetPagePath(host)); };
+    QFile file(home.file("index.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+    file.close();
+    CKestrovaDoc* saved = app.docTemplate()->OpenDocumentFile(home.file("index.html"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(path(), home.file("index.html"));
+    EXPECT_TRUE(saved->ProvisionalPath.isEmpty());
+
+    EXPECT_EQ(QString::fromUtf8(host->vtbl->GetSiteRoot(host)), "") << "no site";
+    ASSERT_TRUE(app.sites().AddSite(CZDKSiteItem("Site", home.file("site/"))));
+    CKestrovaDoc* fresh = app.docTemplate()->NewDocument();
+    fresh->GetView()->SetEditorText("<p>edited</p>");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fresh->GetTitle().endsWith(CKestrovaDoc::ModifiedMarker)) << "not part of the name";
+    const QString expected = home.file("site/") + fresh->GetTitle().chopped(2) + ".html";
+    EXPECT_EQ(path(), expected);
+    EXPECT_EQ(fresh->ProvisionalPath, expected);
+    fresh->SetTitle({});
+    EXPECT_EQ(path(), "");
+}
+
+TEST(PluginOrder, TheOrderFileNumbersLinesCountingBlankOnes) {
+    TempHome home;
+    QDir().mkpath(home.file("program/MXP"));
+    Environment::overrideProgramFolder(home.file("program/"));
+    QFile file(home.file("program/MXP/plugins.ord"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Zondrivet Tree Menu\r\n\r\n  Zondrivet Plain Menu  \n");
+    file.close();
+    CZDKPlugins::ImportOrderFile();
+    const QString section = sectionPath(kPluginsOrderSection);
+    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Tree Menu"), 1u);
+    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Plain Menu"), 3u);
+    EXPECT_FALSE(RegistryHive::instance().readDword(section, ""));
+    Environment::overrideProgramFolder({});
+}
+
+}  // namespace
