@@ -8,6 +8,7 @@
 
 #include "document/page_fixture.h"
 #include "quorvane_plugin.h"
+#include "recording_engine.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/zdk_ext_tab_mdi_window.h"
@@ -165,16 +166,6 @@ TEST_F(ChildFrames, SaveChildLayoutCapturesTheActiveWindow) {
     app().SaveChildLayout(nullptr);
     EXPECT_EQ(settings().nominator.value(), 0) << "no page window, nothing captured";
 }
-
-// What the stand-in engine library recorded.
-struct EngineCalls {
-    void* outWindow;
-    int outWindowCalls;
-    char* lastHtml;
-    int navigateCalls;
-    int editMode;
-    int editModeCalls;
-};
 
 class PageSwitch : public ChildFrames {
 protected:

@@ -3,17 +3,10 @@
 #include <string.h>
 
 #include "quorvane_plugin.h"
+#include "recording_engine.h"
 
 #define EXPORT __attribute__((visibility("default")))
 
-typedef struct EngineCalls {
-    void* outWindow;
-    int outWindowCalls;
-    char* lastHtml;
-    int navigateCalls;
-    int editMode;
-    int editModeCalls;
-} EngineCalls;
 
 static EngineCalls calls;
 
