@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "app/about_dialog.h"
+#include "app/session_restore.h"
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
@@ -21,6 +22,7 @@
 #include "views/callback_manager.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
+#include "views/page_session.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_commands.h"
@@ -113,6 +115,12 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    if (settings_.showLastOpenDocuments.value()) {
+        docTemplate_->Restoring = true;
+        PageSession session(*docTemplate_);
+        RestoreSession(session);
+        docTemplate_->Restoring = false;
+    }
     connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
     });
@@ -130,6 +138,9 @@ bool CKestrovaApp::CreateMainWindow() {
         about.exec();
     });
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
+    frame->setHandler(Cmd::ViewRefresh, [this] {  // busy or not
+        if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
+    });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
     PluginNotifications::Install();
@@ -159,7 +170,11 @@ CKestrovaDoc* CKestrovaApp::GetActiveDocument() const {
 
 bool CKestrovaApp::SaveAllModified() {
     ClosePlugin();
-    return !docTemplate_ || docTemplate_->SaveAllModified();
+    SaveChildLayout(nullptr);
+    if (!docTemplate_) return true;
+    const bool close = docTemplate_->SaveAllModified();
+    SaveSession(PageSession(*docTemplate_));  // whatever the user answered
+    return close;
 }
 
 void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
@@ -194,6 +209,7 @@ bool CKestrovaApp::RefreshActivePreview() {
 }
 
 int CKestrovaApp::ExitInstance() {
+    SaveChildLayout(nullptr);
     settings_.WriteExitValues();
     DesignEngineBinding::Unload();
     return 0;

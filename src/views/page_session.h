@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/session_restore.h"
+
+class CZDKMultiDocTemplate;
+
+// The session record's view of the open page windows.
+class PageSession : public SessionFrames {
+public:
+    explicit PageSession(CZDKMultiDocTemplate& pages) : pages_(pages) {}
+
+    QList<Frame> framesTopFirst() const override;
+    std::optional<QString> activeFramePath() const override;
+    QWidget* openDocument(const QString& path) override;
+    void applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) override;
+    bool showDesign(QWidget* window, bool shown) override;
+
+private:
+    CZDKMultiDocTemplate& pages_;
+};
