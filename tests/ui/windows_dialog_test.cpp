@@ -62,6 +62,10 @@ TEST(WindowsDialog, ListsCaptionsSortedWithTheActiveOneSelected) {
     EXPECT_EQ(texts(dialog.list()->selectedItems()), QStringList({"zeta.html"}));
     EXPECT_TRUE(dialog.activateButton()->isEnabled());
     EXPECT_TRUE(dialog.closeWindowsButton()->isEnabled());
+    // A picture for a person to look at, when asked for.
+    if (const QString folder = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(dialog.grab().save(folder + "/windows_dialog.png"));
+    }
 
     dialog.list()->item(0)->setSelected(true);
     EXPECT_FALSE(dialog.activateButton()->isEnabled()) << "two selected";
