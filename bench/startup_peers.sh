@@ -23,7 +23,7 @@ display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
-sleep 1
+for _ in $(seq 1 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 page="$work/page.html"
 {
@@ -62,7 +62,9 @@ measure() {
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       setsid "$@" >/dev/null 2>&1 &
     pid=$!
-    xdotool search --sync --onlyvisible --name "$title" >/dev/null
+    if ! timeout 60 xdotool search --sync --onlyvisible --name "$title" >/dev/null; then
+      echo "$label: no window within 60 s" >&2
+    fi
     end=$(date +%s%N)
     sleep 3
     local kb; kb=$(tree_rss_kb "$pid")
