@@ -44,18 +44,20 @@ public:
     bool loading = false;
     QByteArray lastHtml;
 
+    // The view joins the window once the window is on screen: starting the
+    // browser engine then keeps it off the path to the studio's first window.
     void setOutWindow(QWidget* window) {
-        ensureView();
         if (outWindow_) outWindow_->removeEventFilter(this);
         outWindow_ = window;
-        view_->setParent(window);
-        view_->setGeometry(window->rect());
         window->installEventFilter(this);
-        view_->show();
+        if (window->isVisible()) attachView();
     }
 
     void navigate(const QByteArray& html) {
-        ensureView();
+        if (!attached()) {
+            pendingHtml_ = html;  // shown once the view is in its window
+            return;
+        }
         loading = true;
         baseHref_ = baseHrefOf(html);
         // A file rather than setHtml: no size limit, and the page has a file
@@ -82,10 +84,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == outWindow_ && event->type() == QEvent::Resize && view_)
             view_->setGeometry(outWindow_->rect());
+        if (watched == outWindow_ && event->type() == QEvent::Show && !attached())
+            QMetaObject::invokeMethod(this, &Engine::attachView, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    bool attached() const { return view_ && outWindow_ && view_->parentWidget() == outWindow_; }
+
+    void attachView() {
+        if (!outWindow_ || attached()) return;
+        ensureView();
+        view_->setParent(outWindow_);
+        view_->setGeometry(outWindow_->rect());
+        view_->show();
+        if (!pendingHtml_.isNull()) navigate(std::exchange(pendingHtml_, QByteArray()));
+    }
+
     // Creating the view starts the browser engine, so it waits until a page is shown.
     void ensureView() {
         if (view_) return;
@@ -151,6 +166,7 @@ private:
     QTemporaryDir folder_;
     int pageNumber_ = 0;
     QString baseHref_;
+    QByteArray pendingHtml_;
     QTimer settle_;
     int pendingModeChanges_ = 0;
 };
