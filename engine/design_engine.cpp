@@ -16,6 +16,9 @@ namespace {
 
 // The page reports an edit by logging this token; the engine then reads the DOM.
 const QString kEditedToken = QStringLiteral("zd-design-edited");
+// The browser view joins a newly shown window this long after the window
+// appeared, so the window is drawn before the browser engine starts.
+const int kAttachDelayMs = 150;
 // Edits are handed back once typing pauses this long.
 const int kEditSettleMs = 300;
 
@@ -85,7 +88,7 @@ protected:
         if (watched == outWindow_ && event->type() == QEvent::Resize && view_)
             view_->setGeometry(outWindow_->rect());
         if (watched == outWindow_ && event->type() == QEvent::Show && !attached())
-            QMetaObject::invokeMethod(this, &Engine::attachView, Qt::QueuedConnection);
+            QTimer::singleShot(kAttachDelayMs, this, &Engine::attachView);
         return QObject::eventFilter(watched, event);
     }
 
