@@ -86,20 +86,33 @@ void CKestrovaApp::ReportHiveProblem() {
         Prompts::current().message(mainWindow_, problem, {}, Prompts::Icon::Warning);
 }
 
+// The packages shipped beside the executable are installed once per product
+// version; a failed installation is tried again at the next start.
+void CKestrovaApp::InstallShippedPackagesOnNewVersion() {
+    RegistryHive& hive = RegistryHive::instance();
+    const QString installedFor = QString::fromUtf8(
+        hive.readString(sectionPath({}), kInitPluginsInstalled).value_or(QByteArray()));
+    const QString version = ProductVersion();
+    if (installedFor.compare(version, Qt::CaseInsensitive) == 0 ||
+        InstallShippedPackages(*extensionInstaller_) == 0)
+        return;
+    hive.writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
+    CZDKPlugins::ImportOrderFile();
+}
+
+// Pages of the last session that have gone are skipped without a message.
+void CKestrovaApp::RestoreLastSession() {
+    docTemplate_->Restoring = true;
+    PageSession session(*docTemplate_);
+    RestoreSession(session);
+    docTemplate_->Restoring = false;
+}
+
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
 
-    const QString installedFor =
-        QString::fromUtf8(RegistryHive::instance()
-                              .readString(sectionPath({}), kInitPluginsInstalled)
-                              .value_or(QByteArray()));
-    const QString version = ProductVersion();
-    if (installedFor.compare(version, Qt::CaseInsensitive) != 0 &&
-        InstallShippedPackages(*extensionInstaller_) != 0) {
-        RegistryHive::instance().writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
-        CZDKPlugins::ImportOrderFile();
-    }
+    InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 
     settings_.ReadAll();
@@ -115,12 +128,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
-    if (settings_.showLastOpenDocuments.value()) {
-        docTemplate_->Restoring = true;
-        PageSession session(*docTemplate_);
-        RestoreSession(session);
-        docTemplate_->Restoring = false;
-    }
+    if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
     });

@@ -99,6 +99,8 @@ public:
 
 private:
     void BuildEncodingList();
+    void InstallShippedPackagesOnNewVersion();
+    void RestoreLastSession();
     void ReportHiveProblem();
     bool CreateMainWindow();
     void OnRefreshTimer();
