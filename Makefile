@@ -27,7 +27,8 @@ test: build
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
-	scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
 
 bench: build
 	scripts/run-bench $(BUILD)

@@ -88,14 +88,19 @@ void CZDKPlugins::AttachToFrame() {
             if (frame->showsPageMenu()) FillPluginsMenu(menu);
         });
     }
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, &CZDKPlugins::UpdateEnabled);
+    // The signal's own argument: the frame may already be going when it comes.
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* active) { SetCommandsEnabled(active != nullptr); });
     UpdateEnabled();
 }
 
 // Plug-in commands are available only while a page window is active.
 void CZDKPlugins::UpdateEnabled() {
     CMainFrame* frame = theMainFrame();
-    const bool pageActive = frame && frame->mdiArea()->activeSubWindow();
+    SetCommandsEnabled(frame && frame->mdiArea()->activeSubWindow());
+}
+
+void CZDKPlugins::SetCommandsEnabled(bool pageActive) {
     for (const auto& item : items_) item->action()->setEnabled(pageActive);
 }
 

@@ -69,6 +69,7 @@ public:
 private:
     void ArrangeBar();
     void UpdateEnabled();
+    void SetCommandsEnabled(bool pageActive);
 
     std::vector<std::unique_ptr<CZDKPluginItem>> items_;
     QPointer<QToolBar> bar_;

@@ -42,7 +42,8 @@ CZDKExtTabMDIWindow::CZDKExtTabMDIWindow(QMdiArea* area) : QObject(area), area_(
         bar->setAccessibleName(QStringLiteral("Page tabs"));
         bar->hide();
     }
-    area_->viewport()->installEventFilter(this);
+    viewport_ = area_->viewport();
+    viewport_->installEventFilter(this);
     for (QMdiSubWindow* window : area_->subWindowList()) Track(window);
     connect(area_, &QMdiArea::subWindowActivated, this, &CZDKExtTabMDIWindow::OnActivated);
 }
@@ -52,11 +53,14 @@ QTabBar* CZDKExtTabMDIWindow::tabBar() const {
 }
 
 bool CZDKExtTabMDIWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_->viewport()) {
+    const bool childEvent =
+        event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved;
+    // Compared, not asked for: the area may already be half destroyed here.
+    if (watched == viewport_ && childEvent) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (event->type() == QEvent::ChildAdded) {
             Track(qobject_cast<QMdiSubWindow*>(child));
-        } else if (event->type() == QEvent::ChildRemoved) {
+        } else {
             // A closing window leaves here before the area activates the next one.
             if (auto* window = qobject_cast<QMdiSubWindow*>(child)) window->setProperty(kClosing, true);
             CheckLastClosed();

@@ -42,6 +42,7 @@ private:
     void CheckLastClosed();
     bool HasOpenWindows() const;
 
+    QObject* viewport_ = nullptr;
     QMdiArea* area_;
     QPointer<QMdiSubWindow> current_;
     bool hadWindows_ = false;
