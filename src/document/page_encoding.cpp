@@ -38,30 +38,67 @@ int fallbackCodePage(const QByteArray& detectFrom) {
     return codePage < 0 ? 0 : codePage;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool endsValue(char c) {
+    return c == '"' || c == '\'' || c == ';' || c == '/' || c == '>' || isSpace(c);
+}
+
+qsizetype skipSpaces(const QByteArray& text, qsizetype at) {
+    while (at < text.size() && isSpace(text[at])) ++at;
+    return at;
+}
+
+// The value of "name = value" where `at` is just after the name: spaces may
+// surround the "=", a quote may open the value, and the value ends at a quote,
+// ";", white space, "/" or ">". Empty when there is no "=" or the text ends
+// inside the value.
+QByteArray assignedValue(const QByteArray& text, qsizetype at) {
+    at = skipSpaces(text, at);
+    if (at >= text.size() || text[at] != '=') return {};
+    at = skipSpaces(text, at + 1);
+    if (at < text.size() && (text[at] == '"' || text[at] == '\'')) ++at;
+    for (qsizetype end = at; end < text.size(); ++end)
+        if (endsValue(text[end])) return text.mid(at, end - at);
+    return {};
+}
+
+// Text where the declaration can be read is not UTF-16: such a declaration is
+// a mislabelled UTF-8 page, as browsers take it.
+int declaredCodePage(const QByteArray& name) {
+    if (name.isEmpty()) return -1;
+    const int codePage = charsetToCodePage(QString::fromLatin1(name));
+    return codePage == 1200 || codePage == 1201 ? 65001 : codePage;
+}
+
+// The first "charset" assignment that names a known charset; other uses of the
+// word (in a script, in prose) are passed over.
+int codePageFromCharsetAttribute(const QByteArray& text) {
+    static const QByteArray kCharset("charset");
+    for (qsizetype at = text.indexOf(kCharset); at >= 0; at = text.indexOf(kCharset, at + 1)) {
+        const int codePage = declaredCodePage(assignedValue(text, at + kCharset.size()));
+        if (codePage != -1) return codePage;
+    }
+    return -1;
+}
+
+// The encoding of an XML declaration that opens the text (XHTML pages).
+int codePageFromXmlDeclaration(const QByteArray& text) {
+    const qsizetype start = skipSpaces(text, 0);
+    if (text.mid(start, 5) != "<?xml") return -1;
+    const qsizetype end = text.indexOf("?>", start);
+    if (end < 0) return -1;
+    const QByteArray declaration = text.mid(start, end - start);
+    static const QByteArray kEncoding("encoding");
+    const qsizetype encoding = declaration.indexOf(kEncoding);
+    return encoding < 0 ? -1 : declaredCodePage(assignedValue(declaration, encoding + kEncoding.size()));
+}
+
 }  // namespace
 
 int CharsetFromDeclaration(const QByteArray& text) {
-    const qsizetype charset = text.indexOf("charset");
-    if (charset < 0) return -1;
-    const qsizetype equals = text.indexOf('=', charset);
-    if (equals < 0) return -1;
-    qsizetype start = equals + 1;
-    char closingQuote = '"';
-    if (start < text.size() && (text[start] == '"' || text[start] == '\'')) {
-        closingQuote = text[start];
-        ++start;
-    }
-    for (qsizetype end = start; end < text.size(); ++end) {
-        const char c = text[end];
-        if (c == '"' || c == ';' || c == ' ' || c == closingQuote) {
-            if (end == start) return -1;
-            const int codePage = charsetToCodePage(QString::fromLatin1(text.mid(start, end - start)));
-            // Text where the declaration can be read is not UTF-16: such a
-            // declaration is a mislabelled UTF-8 page, as browsers take it.
-            return codePage == 1200 || codePage == 1201 ? 65001 : codePage;
-        }
-    }
-    return -1;
+    const int codePage = codePageFromCharsetAttribute(text);
+    return codePage != -1 ? codePage : codePageFromXmlDeclaration(text);
 }
 
 int DetectCodePage(const QByteArray& bytes) { return Charsets::detectCodePage(bytes); }

@@ -9,9 +9,9 @@
 // encoding and is written back when the page is saved.
 enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
 
-// The code page named by the first "charset=" of the text, or -1. A quote right
-// after the "=" (as in <meta charset="utf-8">) is skipped; "utf-16" reads as
-// UTF-8.
+// The code page declared by the text: the first "charset" assignment that names
+// a known charset (quoted or not, spaces around "=" allowed), else the encoding
+// of an opening XML declaration; -1 when there is none. "utf-16" reads as UTF-8.
 int CharsetFromDeclaration(const QByteArray& text);
 
 // The code page the detector finds most likely, or -1.
