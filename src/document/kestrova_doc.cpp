@@ -117,17 +117,18 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-// Pages read without conversion keep their bytes as they are, so only a
-// converted page loses invalid bytes, and only when it is saved.
+// Told in every opening path, session restore included: the user should know
+// why odd characters show before editing around them.
 void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
                                       const DecodedPage& page) const {
-    if (!page.report.invalidBytes || page.codePage == 0 || page.codePage == 65001) return;
-    ReportFailure(
+    if (!page.report.invalidBytes) return;
+    showMessage(
         QStringLiteral("%1\nThis page holds bytes that are not valid in the %2 encoding "
-                       "(first on line %3). They are shown as replacement characters and will "
-                       "be replaced by them if the page is saved.")
+                       "(first on line %3). They are shown as private-use characters and "
+                       "written back unchanged when the page is saved.")
             .arg(path, CharsetNameOf(page.codePage))
-            .arg(LineOfOffset(fileBytes, page.report.firstInvalidOffset)));
+            .arg(LineOfOffset(fileBytes, page.report.firstInvalidOffset)),
+        {}, Prompts::Icon::Warning);
 }
 
 bool CKestrovaDoc::OnSaveDocument(const QString& path) {

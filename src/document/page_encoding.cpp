@@ -118,7 +118,8 @@ DecodedPage DecodePage(const QByteArray& fileBytes) {
         page.codePage = CharsetFromDeclaration(bytes);
         if (page.codePage == -1) page.codePage = fallbackCodePage(bytes);
     }
-    page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report);
+    page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report,
+                                 Charsets::InvalidBytes::Escape);
     if (page.report.invalidBytes && page.mark != ByteOrderMark::None)
         page.report.firstInvalidOffset += markInfo(page.mark)->bytes.size();
     NormaliseLineBreaks(page.text, "\n");

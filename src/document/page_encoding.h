@@ -22,7 +22,9 @@ struct DecodedPage {
     QByteArray text;  // UTF-8 with LF line breaks
     int codePage = 0;
     ByteOrderMark mark = ByteOrderMark::None;
-    ConversionReport report;  // bytes that were invalid in the code page
+    // Bytes invalid in the code page; the text holds them escaped, so saving
+    // writes them back unchanged.
+    ConversionReport report;
 };
 
 // Finds the page's code page (mark, declaration, then the default charset or

@@ -1,13 +1,17 @@
 #include "platform/charsets.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ucsdet.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <memory>
 
 namespace {
+
+using Charsets::InvalidBytes;
 
 struct CodePageRow {
     uint32_t codePage;
@@ -90,23 +94,61 @@ const CodePageRow* rowOf(uint32_t codePage) {
 
 bool passesThrough(uint32_t codePage) { return codePage == 0 || codePage == 65001; }
 
-// Records where the first invalid input sequence starts, then substitutes U+FFFD.
+constexpr UChar32 kEscapeBase = 0x10FF00;
+
+// The UTF-8 form of an escaped byte: F4 8F BC..BF 80..BF.
+bool isEscapeAt(const QByteArray& utf8, qsizetype at) {
+    if (at + 3 >= utf8.size()) return false;
+    const auto byte = [&](qsizetype i) { return static_cast<uint8_t>(utf8[at + i]); };
+    return byte(0) == 0xF4 && byte(1) == 0x8F && byte(2) >= 0xBC && byte(2) <= 0xBF &&
+           (byte(3) & 0xC0) == 0x80;
+}
+
+char escapedByte(const QByteArray& utf8, qsizetype at) {
+    return static_cast<char>(((utf8[at + 2] & 0x03) << 6) | (utf8[at + 3] & 0x3F));
+}
+
+void appendEscape(QByteArray& utf8, uint8_t byte) {
+    const UChar32 c = kEscapeBase + byte;
+    utf8 += static_cast<char>(0xF0 | (c >> 18));
+    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// Records where the first invalid input sequence starts.
 struct InvalidInputWatch {
     const char* inputStart = nullptr;
     ConversionReport* report = nullptr;
+    InvalidBytes invalid = InvalidBytes::Replace;
 };
 
-void recordInvalidInput(const void* context, UConverterToUnicodeArgs* args,
-                                    const char* codeUnits, int32_t length,
-                                    UConverterCallbackReason reason, UErrorCode* status) {
+// U+FFFD for the sequence, or one escape per byte. (ICU's own substitute would
+// be U+001A for some multi-byte encodings.)
+void writeInvalidInput(UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+                       InvalidBytes invalid, UErrorCode* status) {
+    *status = U_ZERO_ERROR;
+    if (invalid == InvalidBytes::Replace) {
+        const UChar replacement = 0xFFFD;
+        ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+        return;
+    }
+    for (int32_t i = 0; i < length && U_SUCCESS(*status); ++i) {
+        const UChar32 c = kEscapeBase + static_cast<uint8_t>(codeUnits[i]);
+        const UChar pair[2] = {U16_LEAD(c), U16_TRAIL(c)};
+        ucnv_cbToUWriteUChars(args, pair, 2, 0, status);
+    }
+}
+
+void recordInvalidInput(const void* context, UConverterToUnicodeArgs* args, const char* codeUnits,
+                        int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason != UCNV_ILLEGAL && reason != UCNV_UNASSIGNED && reason != UCNV_IRREGULAR) return;
     auto* watch = static_cast<const InvalidInputWatch*>(context);
-    if (watch->report && (reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED ||
-                          reason == UCNV_IRREGULAR) &&
-        !watch->report->invalidBytes) {
+    if (watch->report && !watch->report->invalidBytes) {
         watch->report->invalidBytes = true;
         watch->report->firstInvalidOffset = args->source - length - watch->inputStart;
     }
-    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, reason, status);
+    writeInvalidInput(args, codeUnits, length, watch->invalid, status);
 }
 
 // Converts `input` with ICU's direct pivoting conversion, growing the output
@@ -130,21 +172,54 @@ QByteArray convert(UConverter* target, UConverter* source, const QByteArray& inp
     }
 }
 
-// Reports the first malformed UTF-8 sequence without changing anything.
-void checkUtf8(const QByteArray& bytes, ConversionReport* report) {
-    if (!report) return;
+QByteArray convertToUtf8(UConverter* source, const QByteArray& bytes, ConversionReport* report,
+                         InvalidBytes invalid) {
+    Converter utf8 = openConverter("UTF-8");
+    if (!utf8) return bytes;
+    InvalidInputWatch watch{bytes.constData(), report, invalid};
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(source, recordInvalidInput, &watch, nullptr, nullptr, &status);
+    return convert(utf8.get(), source, bytes);
+}
+
+// Reports the first malformed UTF-8 sequence and, when asked, escapes the bytes
+// of every one; text without any comes back as it is.
+QByteArray checkUtf8(const QByteArray& bytes, ConversionReport* report, InvalidBytes invalid) {
     const auto* text = reinterpret_cast<const uint8_t*>(bytes.constData());
     const int64_t length = bytes.size();
+    QByteArray escaped;
+    int64_t copiedUpTo = 0;
     for (int64_t i = 0; i < length;) {
         const int64_t start = i;
         UChar32 c;
         U8_NEXT(text, i, length, c);
-        if (c < 0) {
+        if (c >= 0) continue;
+        if (report && !report->invalidBytes) {
             report->invalidBytes = true;
             report->firstInvalidOffset = start;
-            return;
         }
+        if (invalid == InvalidBytes::Replace) return bytes;
+        escaped += bytes.mid(copiedUpTo, start - copiedUpTo);
+        for (int64_t b = start; b < i; ++b) appendEscape(escaped, text[b]);
+        copiedUpTo = i;
     }
+    if (copiedUpTo == 0) return bytes;
+    return escaped + bytes.mid(copiedUpTo);
+}
+
+// Calls `run` for each stretch of text between escaped bytes and `byte` for each
+// escaped byte, in order.
+template <typename Run, typename Byte>
+void splitAtEscapes(const QByteArray& utf8, Run run, Byte byte) {
+    qsizetype runStart = 0;
+    for (qsizetype at = utf8.indexOf("\xF4\x8F"); at >= 0; at = utf8.indexOf("\xF4\x8F", at + 1)) {
+        if (!isEscapeAt(utf8, at)) continue;
+        if (at > runStart) run(utf8.mid(runStart, at - runStart));
+        byte(escapedByte(utf8, at));
+        runStart = at + 4;
+        at += 3;
+    }
+    if (runStart < utf8.size()) run(runStart == 0 ? utf8 : utf8.mid(runStart));
 }
 
 }  // namespace
@@ -175,31 +250,46 @@ QString icuName(uint32_t codePage) {
     return row ? QString::fromLatin1(row->icu) : QString();
 }
 
-QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* report) {
-    if (passesThrough(codePage)) {
-        if (codePage == 65001) checkUtf8(bytes, report);
-        return bytes;
-    }
+QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* report,
+                  InvalidBytes invalid) {
+    if (passesThrough(codePage)) return checkUtf8(bytes, report, invalid);
     const CodePageRow* row = rowOf(codePage);
     Converter source = row ? openConverter(row->icu) : nullptr;
-    Converter utf8 = openConverter("UTF-8");
-    if (!source || !utf8) return bytes;
-    InvalidInputWatch watch{bytes.constData(), report};
+    return source ? convertToUtf8(source.get(), bytes, report, invalid) : bytes;
+}
+
+bool namedToUtf8(const QByteArray& name, const QByteArray& bytes, QByteArray& utf8) {
+    // Only names of ICU's alias table: a name from a file must not make ICU
+    // look for converter data on a path of its choosing.
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(source.get(), recordInvalidInput, &watch, nullptr, nullptr, &status);
-    return convert(utf8.get(), source.get(), bytes);
+    const char* canonical = ucnv_getAlias(name.constData(), 0, &status);
+    if (U_FAILURE(status) || !canonical) return false;
+    Converter source = openConverter(canonical);
+    if (!source) return false;
+    utf8 = convertToUtf8(source.get(), bytes, nullptr, InvalidBytes::Replace);
+    return true;
 }
 
 QByteArray fromUtf8(uint32_t codePage, const QByteArray& utf8) {
-    if (passesThrough(codePage)) return utf8;
-    const CodePageRow* row = rowOf(codePage);
-    Converter target = row ? openConverter(row->icu) : nullptr;
-    Converter source = openConverter("UTF-8");
-    if (!target || !source) return utf8;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
-                          nullptr, &status);
-    return convert(target.get(), source.get(), utf8);
+    Converter target;
+    Converter source;
+    if (!passesThrough(codePage)) {
+        const CodePageRow* row = rowOf(codePage);
+        target = row ? openConverter(row->icu) : nullptr;
+        source = openConverter("UTF-8");
+        UErrorCode status = U_ZERO_ERROR;
+        if (target)
+            ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC,
+                                  nullptr, nullptr, &status);
+    }
+    QByteArray output;
+    splitAtEscapes(
+        utf8,
+        [&](const QByteArray& run) {
+            output += target && source ? convert(target.get(), source.get(), run) : run;
+        },
+        [&](char byte) { output += byte; });
+    return output;
 }
 
 int detectCodePage(const QByteArray& bytes) {

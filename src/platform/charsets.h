@@ -30,12 +30,27 @@ QString charsetOf(int codePage);
 // The ICU converter name of a Windows code page, or empty when unknown.
 QString icuName(uint32_t codePage);
 
-// Bytes in `codePage` to UTF-8. Code page 0 and 65001 leave the bytes as they are
-// (for 65001 invalid sequences are still reported). Invalid bytes become U+FFFD.
-QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* report = nullptr);
+// What becomes of bytes that are invalid in the source encoding.
+enum class InvalidBytes {
+    Replace,  // U+FFFD (left as they are by code pages 0 and 65001)
+    // Each byte becomes its own private-use character, U+10FF00 plus the byte,
+    // which fromUtf8 writes back as that byte: text nobody edited is saved
+    // unchanged.
+    Escape,
+};
+
+// Bytes in `codePage` to UTF-8. Code page 0 and 65001 need no conversion (their
+// invalid sequences are still reported, and escaped when asked).
+QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* report = nullptr,
+                  InvalidBytes invalid = InvalidBytes::Replace);
+
+// Bytes in the encoding ICU knows by `name` ("ISO-8859-1", "Shift_JIS") to
+// UTF-8, invalid bytes as U+FFFD; false when no converter has that name.
+bool namedToUtf8(const QByteArray& name, const QByteArray& bytes, QByteArray& utf8);
 
 // UTF-8 to bytes in `codePage`. A character the encoding cannot hold is written
-// as a numeric character reference ("&#8364;") so nothing is lost.
+// as a numeric character reference ("&#8364;") so nothing is lost; an escaped
+// invalid byte (see InvalidBytes::Escape) is written as the byte itself.
 QByteArray fromUtf8(uint32_t codePage, const QByteArray& utf8);
 
 // The code page the bytes most likely use, or -1 (also for empty input).

@@ -132,22 +132,53 @@ TEST_F(PageEncoding, ChangedDeclarationChangesTheEncoding) {
     EXPECT_EQ(doc->CodePage, 65001);
 }
 
-TEST_F(PageEncoding, InvalidBytesAreReportedOnceWithEncodingAndLine) {
-    CKestrovaDoc* doc = openPage("<meta charset=\"shift_jis\">\r\nok\r\nbad \x82");
-    ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(prompts_.messages().size(), 1);
-    EXPECT_TRUE(prompts_.messages()[0].contains("shift_jis"));
-    EXPECT_TRUE(prompts_.messages()[0].contains("line 3"));
+// Bytes the page's encoding does not allow are kept through an unedited save,
+// and the user hears of them once, with the encoding and the first line, in
+// every way a page opens (session restore included).
+TEST_F(PageEncoding, InvalidBytesAreReportedAndSavedBackUnchanged) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* charset;
+        int line;
+    };
+    const Case cases[] = {
+        {"shift_jis lead byte without trail", "<meta charset=\"shift_jis\">\nok\nx\x81\x20y", "shift_jis", 3},
+        {"shift_jis lead byte at the end", "<meta charset=\"shift_jis\">\nok\nbad \x82", "shift_jis", 3},
+        {"euc-jp", "<meta charset=\"euc-jp\">\n\xA4 a", "euc-jp", 2},
+        {"us-ascii", "<meta charset=\"us-ascii\">\nCaf\xE9", "us-ascii", 2},
+        {"utf-8", "<meta charset=\"utf-8\">\n\xFF\xFE ok \xC3\n", "utf-8", 2},
+        {"odd-length utf-16", "\xFF\xFE" "a\0b\0c", "utf-16", 1},
+    };
+    settings().returnCaretType.setValue(2);
+    for (const bool restoring : {false, true}) {
+        int index = 0;
+        for (const Case& c : cases) {
+            prompts_.clear();
+            pages().Restoring = restoring;
+            CKestrovaDoc* doc = openPage(c.file, QStringLiteral("bad%1%2.html").arg(restoring).arg(index++));
+            pages().Restoring = false;
+            ASSERT_NE(doc, nullptr) << c.name;
+            ASSERT_EQ(prompts_.messages().size(), 1) << c.name;
+            EXPECT_TRUE(prompts_.messages()[0].contains(c.charset)) << c.name;
+            EXPECT_TRUE(prompts_.messages()[0].contains(QStringLiteral("line %1").arg(c.line)))
+                << c.name << prompts_.messages()[0].toStdString();
+            EXPECT_FALSE(doc->GetEditorText().contains('\x1A')) << c.name;
+            ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName())) << c.name;
+            EXPECT_EQ(readFile(doc->GetPathName()).toHex(' ').toStdString(), c.file.toHex(' ').toStdString())
+                << c.name;
+        }
+    }
 }
 
-TEST_F(PageEncoding, InvalidUtf8BytesSurviveUntouched) {
-    const QByteArray page("<meta charset=\"utf-8\">\n\xFF\xFE ok\n");
+// Typing next to an invalid byte changes only what was typed.
+TEST_F(PageEncoding, EditsAroundInvalidBytesKeepThem) {
     settings().returnCaretType.setValue(2);
-    CKestrovaDoc* doc = openPage(page);
+    CKestrovaDoc* doc = openPage("<meta charset=\"shift_jis\">\nx\x81 ");
     ASSERT_NE(doc, nullptr);
+    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "\xE6\x97\xA5");
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-    EXPECT_EQ(readFile(doc->GetPathName()), page);
-    EXPECT_TRUE(prompts_.messages().isEmpty());
+    EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"shift_jis\">\nx\x81 \x93\xFA");
 }
 
 // Large pages with odd bytes go through unharmed.

@@ -99,6 +99,40 @@ TEST(CharsetsConversion, ReportsTheFirstInvalidByte) {
     }
 }
 
+// Invalid bytes taken in escaped come back as the same bytes, whatever the
+// encoding does with its neighbours; without escaping they read as U+FFFD.
+TEST(CharsetsConversion, EscapedInvalidBytesRoundTrip) {
+    const struct {
+        uint32_t codePage;
+        QByteArray bytes;
+    } cases[] = {
+        {932, "x\x81\x20y"},
+        {932, "bad \x82"},
+        {51932, "\xA4 a"},
+        {20127, "Caf\xE9"},
+        {1200, QByteArray("a\0b\0c", 5)},
+        {65001, "\xFF\xFE ok \xC3\n"},
+        {0, "\xC3(\xA9"},
+        {50220, "a\x1B$B$\"\x1B(Bb\x80"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text =
+            Charsets::toUtf8(c.codePage, c.bytes, nullptr, Charsets::InvalidBytes::Escape);
+        EXPECT_TRUE(QString::fromUtf8(text).toUtf8() == text) << c.codePage << " gives valid UTF-8";
+        EXPECT_FALSE(text.contains('\x1A') || text.contains("\xEF\xBF\xBD")) << c.codePage;
+        EXPECT_EQ(Charsets::fromUtf8(c.codePage, text).toHex(' '), c.bytes.toHex(' ')) << c.codePage;
+    }
+    EXPECT_EQ(Charsets::toUtf8(932, "x\x81\x20"), "x\xEF\xBF\xBD ");
+}
+
+TEST(CharsetsConversion, NamedEncodingsConvertOnlyByIcuAlias) {
+    QByteArray utf8;
+    ASSERT_TRUE(Charsets::namedToUtf8("ISO-8859-1", "Caf\xE9", utf8));
+    EXPECT_EQ(utf8, "Caf\xC3\xA9");
+    EXPECT_FALSE(Charsets::namedToUtf8("x-unknown", "a", utf8));
+    EXPECT_FALSE(Charsets::namedToUtf8("../../tmp/x", "a", utf8));
+}
+
 TEST(CharsetsConversion, UnconvertedCodePagesKeepEveryByte) {
     const QByteArray bytes("a\0b\xFF\r\n", 6);
     EXPECT_EQ(Charsets::toUtf8(0, bytes), bytes);
