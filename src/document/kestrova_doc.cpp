@@ -134,7 +134,7 @@ void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fil
 bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     QByteArray text = GetEditorText();
     NormaliseLineBreaks(text, theApp() ? theApp()->GetLineBreak() : QByteArray("\r\n"));
-    RewriteLinksOnSave(text, path);
+    const bool linksRewritten = RewriteLinksOnSave(text, path);
     const QByteArray bytes = EncodePage(text, CodePage, mark_, FileText);
 
     QSaveFile file(path);
@@ -145,30 +145,35 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
                           .arg(path, file.errorString()));
         return false;
     }
+    // The editor takes the rewritten links only once they are on disk: after a
+    // failed write the page still belongs where it was.
+    if (linksRewritten) {
+        ProvisionalPath.clear();
+        if (view_) view_->SetEditorText(text);
+    }
     SetModifiedFlag(false);
     UpdateModifiedMarker();
     return true;
 }
 
-// An untitled page whose links were written for its provisional path counts as
-// coming from there.
-void CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
+// Rewrites `text` when the page moves to another folder. An untitled page whose
+// links were written for its provisional path counts as coming from there.
+bool CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
     const QString oldPath = pathName_.isEmpty() ? ProvisionalPath : pathName_;
-    if (oldPath.isEmpty() || !oldPath.contains('/')) return;
-    if (folderOf(oldPath) == folderOf(newPath)) return;
+    if (oldPath.isEmpty() || !oldPath.contains('/')) return false;
+    if (folderOf(oldPath) == folderOf(newPath)) return false;
     QByteArray prefix;
     if (!ProvisionalPath.isEmpty()) {
         prefix = RelativePrefix(ProvisionalPath, newPath);
-        ProvisionalPath.clear();
     } else if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
                                           QStringLiteral("Kestrova"), Prompts::Icon::Question,
                                           Prompts::Buttons::YesNo) == Prompts::Yes) {
         prefix = RelativePrefix(oldPath, newPath);
     } else {
-        return;
+        return false;
     }
     RewriteLinks(text, prefix);
-    if (view_) view_->SetEditorText(text);
+    return true;
 }
 
 QString CKestrovaDoc::ProposedSaveName() const {

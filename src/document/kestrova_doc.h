@@ -77,7 +77,7 @@ private:
     void ReportFailure(const QString& text) const;
     void ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
                             const DecodedPage& page) const;
-    void RewriteLinksOnSave(QByteArray& text, const QString& newPath);
+    bool RewriteLinksOnSave(QByteArray& text, const QString& newPath);
     void UpdateModifiedMarker();
     QString ProposedSaveName() const;
     static QTimer* RefreshTimer();

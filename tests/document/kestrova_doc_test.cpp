@@ -140,6 +140,21 @@ TEST_F(PageDocument, SavingIntoAnotherFolderOffersToCorrectLinks) {
     }
 }
 
+// A Save As that fails after "correct links?" leaves the editor's links as they
+// were, so the next Save writes the page unchanged where it was.
+TEST_F(PageDocument, FailedSaveAsKeepsTheEditorsLinks) {
+    const QByteArray page = "<img src=\"img/x.gif\">";
+    CKestrovaDoc* doc = openPage(page, "p.html");
+    ASSERT_NE(doc, nullptr);
+    doc->ProvisionalPath.clear();
+    prompts_.answerMessages({Prompts::Yes});
+    EXPECT_FALSE(doc->DoSave(home_.file("missing/folder/p.html"), true));
+    EXPECT_EQ(prompts_.records().size(), 2u);  // the question, then the failure
+    EXPECT_EQ(doc->GetEditorText(), page);
+    ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
+    EXPECT_EQ(readFile(doc->GetPathName()), page);
+}
+
 // A plug-in wrote links for the path it was told an untitled page would have.
 TEST_F(PageDocument, ProvisionalPathRewritesWithoutAsking) {
     makeFolder("s/a");
