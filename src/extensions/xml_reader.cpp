@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "extensions/xml_text.h"
+#include "platform/charsets.h"
 
 using XmlChars::isBlank;
 
@@ -40,6 +41,8 @@ bool CXmlReader::LoadFile(const QString& path) {
         const QByteArray encoding = DeclaredEncoding();
         if (encoding.isEmpty() || encoding.left(5).toUpper() == "UTF-8")
             text_ = XmlChars::utf8ToAnsi(text_);
+        else
+            Charsets::namedToUtf8(encoding, text_, text_);  // unknown names stay as read
     }
     status_ = QByteArray::number(size) + " bytes";
     return Parse();

@@ -21,8 +21,9 @@ public:
     CXmlReader();
     explicit CXmlReader(const QByteArray& text);
 
-    // Reads and parses a file, converting it from UTF-8 unless it declares
-    // another encoding; false when the file cannot be read or is not valid.
+    // Reads and parses a file into UTF-8, converting from the encoding its XML
+    // declaration names (UTF-8 when none); false when the file cannot be read
+    // or is not valid.
     bool LoadFile(const QString& path);
     bool SetText(const QByteArray& text);
 

@@ -196,11 +196,15 @@ TEST_F(XmlFile, StatusTextCarriesTheSize) {
     EXPECT_EQ(reader.GetStatusText(), "No such file or directory");
 }
 
-TEST_F(XmlFile, ConvertsFromUtfEightUnlessAnotherEncodingIsDeclared) {
+TEST_F(XmlFile, ReadsTheDeclaredEncodingIntoUtfEight) {
     const std::pair<QByteArray, QByteArray> cases[] = {
         {"<a v='\xE9'/>", "?"},
         {"<?xml version='1.0' encoding='utf-8'?><a v='\xE9'/>", "?"},
-        {"<?xml version='1.0' encoding='ISO-8859-1'?><a v='\xE9'/>", "\xE9"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v='Caf\xE9 Menu'/>", "Caf\xC3\xA9 Menu"},
+        {"<?xml version='1.0' encoding='windows-1251'?><a v='\xCC\xE5\xED\xFE'/>",
+         "\xD0\x9C\xD0\xB5\xD0\xBD\xD1\x8E"},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><a v='\x93\xFA'/>", "\xE6\x97\xA5"},
+        {"<?xml version='1.0' encoding='x-unknown'?><a v='\xE9'/>", "\xE9"},
         {"<a v='\xC3\xA9'/>", "\xC3\xA9"},
     };
     for (const auto& [text, value] : cases) {
