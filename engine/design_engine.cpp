@@ -64,10 +64,13 @@ public:
         loading = true;
         baseHref_ = baseHrefOf(html);
         // A file rather than setHtml: no size limit, and the page has a file
-        // origin, so the base element's file links load.
+        // origin, so the base element's file links load. The text is UTF-8
+        // whatever charset the page declares; a leading byte-order mark
+        // outranks that declaration in the browser.
         const QString path = folder_.filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size()) {
+        const QByteArray bytes = "\xEF\xBB\xBF" + html;
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             loading = false;
             return;
         }

@@ -11,6 +11,8 @@
 #include "document/page_fixture.h"
 #include "quorvane_plugin.h"
 #include "ui/main_frame.h"
+#include "platform/charsets.h"
+#include "views/callback_manager.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
 #include "views/preview_container.h"
@@ -136,5 +138,50 @@ TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
     EXPECT_TRUE(waitFor([&] { return holdsRed(area->grab().toImage()); }))
         << "the page is drawn in the Page View's browser area";
     EXPECT_TRUE(page->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../page_window_design.png")));
+    DesignEngineBinding::Unload();
+}
+
+// A page declared in another charset is shown from the editor's text, and a
+// design edit brings it back so that saving writes the page's own encoding.
+TEST_F(PageWindowWithEngine, DesignEditsKeepThePagesCharset) {
+    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    ASSERT_TRUE(engine.Load(kEnginePath, &CCallbackManager::instance()));
+    const struct {
+        const char* charset;
+        uint32_t codePage;
+        const char* text;
+    } cases[] = {
+        {"iso-8859-1", 28591, "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"windows-1251", 1251, "\xD0\x9C\xD0\xB5\xD0\xBD\xD1\x8E"},
+        {"big5", 950, "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"shift_jis", 932, "\xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = Charsets::fromUtf8(c.codePage, c.text);
+        CKestrovaDoc* doc = openPage("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                     "charset=" + QByteArray(c.charset) + "\"></head><body><p>" + text +
+                                         "</p></body></html>",
+                                     QStringLiteral("%1.html").arg(c.charset));
+        ASSERT_NE(doc, nullptr);
+        QWidget* area = pages().ActivePageWindow()->previewContainer()->GetBrowserAreaWindow();
+        ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy() && area->findChild<QWidget*>(QStringLiteral("DesignEngineView")); }));
+        app().DesignEditMode = 1;
+        engine.SetEditMode(1);
+        ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
+        QWidget* view = area->findChild<QWidget*>(QStringLiteral("DesignEngineView"));
+        QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+        input->setFocus();
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input, "Z");
+        ASSERT_TRUE(waitFor([&] { return doc->GetEditorText().contains("Z"); })) << c.charset;
+        EXPECT_TRUE(doc->GetEditorText().contains(c.text)) << c.charset << ": " << doc->GetEditorText().constData();
+        ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+        EXPECT_TRUE(readFile(doc->GetPathName()).contains(text)) << c.charset;
+        app().DesignEditMode = 0;
+        engine.SetEditMode(0);
+        ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
+        pages().ActivePageWindow()->close();
+    }
     DesignEngineBinding::Unload();
 }
