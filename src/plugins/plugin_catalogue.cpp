@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
 
@@ -89,15 +87,15 @@ void CZDKPlugins::AttachToFrame() {
         });
     }
     // The signal's own argument: the frame may already be going when it comes.
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow* active) { SetCommandsEnabled(active != nullptr); });
+    connect(frame, &CMainFrame::pageMenuShown, this, &CZDKPlugins::SetCommandsEnabled);
     UpdateEnabled();
 }
 
-// Plug-in commands are available only while a page window is active.
+// Plug-in commands are available while a page is open (one of them is always
+// the active page, whether or not the main window has the focus).
 void CZDKPlugins::UpdateEnabled() {
     CMainFrame* frame = theMainFrame();
-    SetCommandsEnabled(frame && frame->mdiArea()->activeSubWindow());
+    SetCommandsEnabled(frame && frame->showsPageMenu());
 }
 
 void CZDKPlugins::SetCommandsEnabled(bool pageActive) {

@@ -284,6 +284,7 @@ void CMainFrame::showPageMenu(bool pageOpen) {
     pageMenu_ = pageOpen;
     const int mask = pageOpen ? In129 : In128;
     for (const auto& [item, menus] : menuItems_) item->setVisible(menus & mask);
+    emit pageMenuShown(pageOpen);
 }
 
 QMenu* CMainFrame::menuNamed(const QString& title) const {

@@ -55,6 +55,8 @@ public:
     void showWithLayout();
 
 signals:
+    // The menu with page commands came or went: a page is open or none is.
+    void pageMenuShown(bool pageOpen);
     // The window became active or inactive (for the design engine).
     void activationChanged(bool active, bool minimized);
     // Local files dropped on the window, to be opened.

@@ -21,7 +21,10 @@ CZDKMultiDocTemplate* studioTemplate = nullptr;
 CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : frame_(frame) {
     studioTemplate = this;
     recentFiles_.Load();
-    connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdatePageMenu(); });
+    connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (auto* page = qobject_cast<CChildFrame*>(window)) active_ = page;
+        UpdatePageMenu();
+    });
     CZDKExtTabMDIWindow* tabs = frame_->documentTabs();
     connect(tabs, &CZDKExtTabMDIWindow::beforePageSwitch, this, &PluginNotifications::BeforeTabChange);
     connect(tabs, &CZDKExtTabMDIWindow::afterPageSwitch, this, &PluginNotifications::AfterTabChange);
@@ -63,8 +66,17 @@ QList<CChildFrame*> CZDKMultiDocTemplate::PageWindows() const {
 bool CZDKMultiDocTemplate::IsOpen(const CChildFrame* window) { return !window->isHidden(); }
 
 CChildFrame* CZDKMultiDocTemplate::ActivePageWindow() const {
-    auto* window = qobject_cast<CChildFrame*>(frame_->mdiArea()->currentSubWindow());
-    return window && IsOpen(window) ? window : nullptr;
+    if (active_ && IsOpen(active_)) return active_;
+    const QList<QMdiSubWindow*> history =
+        frame_->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto window = history.rbegin(); window != history.rend(); ++window)
+        if (auto* page = qobject_cast<CChildFrame*>(*window); page && IsOpen(page)) return page;
+    return nullptr;
+}
+
+void CZDKMultiDocTemplate::MakeActive(CChildFrame* window) {
+    active_ = window;
+    frame_->mdiArea()->setActiveSubWindow(window);
 }
 
 CKestrovaDoc* CZDKMultiDocTemplate::ActiveDocument() const {
@@ -95,7 +107,7 @@ void CZDKMultiDocTemplate::ShowPageWindow(CChildFrame* window) {
         window->showMaximized();
     else
         window->show();
-    frame_->mdiArea()->setActiveSubWindow(window);
+    MakeActive(window);
     window->view()->setFocus();
     UpdatePageMenu();
 }
@@ -130,7 +142,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (CChildFrame* window : PageWindows()) {
         if (window->document()->GetPathName() == absolute) {
-            frame_->mdiArea()->setActiveSubWindow(window);
+            MakeActive(window);
             return window->document();
         }
     }

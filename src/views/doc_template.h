@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "document/recent_file_list.h"
@@ -32,6 +33,8 @@ public:
     CKestrovaDoc* OpenDocumentFile(const QString& path);
     CKestrovaDoc* NewDocument();
     QList<CChildFrame*> PageWindows() const;
+    // The page window the user works in: the one last activated or shown while
+    // it is open, else the most recently active open one.
     CChildFrame* ActivePageWindow() const;
     CKestrovaDoc* ActiveDocument() const;
     // Offers every modified page for saving; false when the user cancels.
@@ -46,12 +49,17 @@ signals:
 
 private:
     CChildFrame* CreatePageWindow();
+    void MakeActive(CChildFrame* window);
     static bool IsOpen(const CChildFrame* window);
     void ShowPageWindow(CChildFrame* window);
     void UpdatePageMenu();
     void UpdateDesignCheck();
 
     CMainFrame* frame_;
+    // QMdiArea has no current window while the main window is inactive or not
+    // yet shown (a page opened from the command line), so the template keeps
+    // its own record of the page in use.
+    QPointer<CChildFrame> active_;
     RecentFileList recentFiles_;
     int untitledCount_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QTest>
 
 #include "document/page_fixture.h"
 #include "ui/command_ids.h"
@@ -141,7 +142,11 @@ protected:
     RecordingPrompts prompts_;
 };
 
-TEST_F(CommandLine, NamedFileOpens) {
+// The page named on the command line opens before the main window is shown.
+// Whatever then happens to the focus (a window manager activating the window,
+// a click into the editor, the studio losing the focus), it stays the page
+// that Save, the refresh and Close act on.
+TEST_F(CommandLine, NamedPageOpensAndStaysTheActivePage) {
     const QString path = home_.file("cmd.html");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,8 +154,24 @@ TEST_F(CommandLine, NamedFileOpens) {
     file.close();
     CKestrovaApp app;
     ASSERT_TRUE(app.InitInstance(path));
-    ASSERT_NE(app.GetActiveDocument(), nullptr);
-    EXPECT_EQ(app.GetActiveDocument()->GetPathName(), path);
+    auto* frame = static_cast<CMainFrame*>(app.mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_EQ(app.docTemplate()->PageWindows().size(), 1);
+    CChildFrame* page = app.docTemplate()->PageWindows().first();
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    page->view()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "<b>");
+
+    EXPECT_EQ(app.docTemplate()->ActivePageWindow(), page);
+    EXPECT_EQ(app.GetActiveDocument(), page->document());
+    EXPECT_EQ(page->document()->GetPathName(), path);
+    frame->action(Cmd::FileSave)->trigger();
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), "<p>cmd</p><b>");
+    frame->action(Cmd::FileClose)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.docTemplate()->PageWindows().isEmpty());
 }
 
 TEST_F(CommandLine, MissingFileEndsStartUp) {
