@@ -103,8 +103,33 @@ bool CFindReplaceDlg::FindNext() {
     return false;
 }
 
+namespace {
+
+struct SelectionRange {
+    int line = -1, index = -1, endLine = -1, endIndex = -1;
+    bool operator==(const SelectionRange&) const = default;
+};
+
+SelectionRange selectionOf(QsciScintilla* editor) {
+    SelectionRange range;
+    if (editor->hasSelectedText())
+        editor->getSelection(&range.line, &range.index, &range.endLine, &range.endIndex);
+    return range;
+}
+
+}  // namespace
+
+// Replaces the selection only when it is itself the match; otherwise the next
+// match is selected and shown, and the next press replaces it.
 void CFindReplaceDlg::ReplaceCurrent() {
-    if (editor_->hasSelectedText() && FindFrom(true)) editor_->replace(replaceWith_->text());
+    if (findWhat_->text().isEmpty()) return;
+    const SelectionRange selected = selectionOf(editor_);
+    if (!FindFrom(true)) {
+        ReportNotFound();
+        return;
+    }
+    if (selected.line < 0 || selectionOf(editor_) != selected) return;
+    editor_->replace(replaceWith_->text());
     FindNext();
 }
 

@@ -136,4 +136,23 @@ TEST_F(EditorView, ReplaceAllAndNotFound) {
     EXPECT_EQ(view.EditorText(), "one two one two one");
 }
 
+// A press of Replace replaces only a selection that is a match; otherwise it
+// shows the next match and waits for the next press.
+TEST_F(EditorView, ReplaceShowsTheNextMatchBeforeReplacingIt) {
+    view.SetEditorText("one two one");
+    CFindReplaceDlg dialog(&view);
+    dialog.Show(true, QStringLiteral("one"));
+    dialog.findChildren<QLineEdit*>()[1]->setText(QStringLiteral("1"));
+    view.setSelection(0, 4, 0, 7);  // "two"
+    dialog.ReplaceCurrent();
+    EXPECT_EQ(view.EditorText(), "one two one");
+    EXPECT_EQ(view.selectedText(), "one");
+    int line = 0, index = 0, endLine = 0, endIndex = 0;
+    view.getSelection(&line, &index, &endLine, &endIndex);
+    EXPECT_EQ(index, 8);
+    dialog.ReplaceCurrent();
+    EXPECT_EQ(view.EditorText(), "one two 1");
+    EXPECT_EQ(prompts.messages(), QStringList{"Cannot find the string 'one'."}) << "no match after it";
+}
+
 }  // namespace
