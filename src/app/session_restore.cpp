@@ -41,7 +41,7 @@ bool SaveSession(const SessionFrames& frames) {
     RegistryBatch batch(RegistryHive::instance());
     OpenFilesSection section;
     if (const auto active = frames.activeFramePath()) section.writeText(kActiveFile, *active);
-    const QList<SessionFrames::Frame> open = frames.framesTopFirst();
+    const QList<SessionFrames::Frame> open = frames.framesInOrder();
     int number = 0;
     for (const SessionFrames::Frame& frame : open) {
         ++number;

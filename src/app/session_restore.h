@@ -22,8 +22,9 @@ public:
     };
 
     virtual ~SessionFrames() = default;
-    // Every page window, the active one first, then down the window order.
-    virtual QList<Frame> framesTopFirst() const = 0;
+    // Every page window in the order of its tab (the active page is recorded
+    // apart), so reopening keeps the order the user had.
+    virtual QList<Frame> framesInOrder() const = 0;
     // The path of the active page window's page; none when no window is active.
     virtual std::optional<QString> activeFramePath() const = 0;
     // Opens the page (or activates it when it is open); its window, or null.

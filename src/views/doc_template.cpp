@@ -163,11 +163,17 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
     return window->document();
 }
 
+// Each modified page is brought into view for its question; afterwards the
+// page the user had active is again, since the session record and the exit
+// values are taken from it. A cancel leaves the page asked about in view.
 bool CZDKMultiDocTemplate::SaveAllModified() {
+    const QPointer<CChildFrame> userActive = ActivePageWindow();
     for (CChildFrame* window : PageWindows()) {
-        frame_->mdiArea()->setActiveSubWindow(window);
+        if (!window->document()->IsModified()) continue;
+        MakeActive(window);
         if (!window->document()->SaveModified()) return false;
     }
+    if (userActive && IsOpen(userActive)) MakeActive(userActive);
     return true;
 }
 

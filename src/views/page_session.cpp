@@ -1,24 +1,23 @@
 #include "views/page_session.h"
 
-#include <QMdiArea>
-
 #include "document/kestrova_doc.h"
 #include "views/child_frame.h"
 #include "views/doc_template.h"
 
-QList<SessionFrames::Frame> PageSession::framesTopFirst() const {
+namespace {
+
+int showCmdOf(const CChildFrame& frame) {
+    if (frame.isMinimized()) return ShowMinimized;
+    return frame.isMaximized() ? ShowMaximized : ShowNormal;
+}
+
+}  // namespace
+
+QList<SessionFrames::Frame> PageSession::framesInOrder() const {
     QList<Frame> frames;
-    const QList<CChildFrame*> open = pages_.PageWindows();
-    if (open.isEmpty()) return frames;
-    // The most recently activated window is the top of the window order.
-    QList<QMdiSubWindow*> order = open.first()->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
-    std::reverse(order.begin(), order.end());
-    for (QMdiSubWindow* window : order) {
-        auto* frame = qobject_cast<CChildFrame*>(window);
-        if (!frame || !open.contains(frame)) continue;
-        frames.append({frame, frame->document()->GetPathName(), frame->normalRect(),
-                       frame->isMaximized() ? ShowMaximized : ShowNormal, frame->IsDesignShown()});
-    }
+    for (CChildFrame* frame : pages_.PageWindows())
+        frames.append({frame, frame->document()->GetPathName(), frame->normalRect(), showCmdOf(*frame),
+                       frame->IsDesignShown()});
     return frames;
 }
 
@@ -40,6 +39,7 @@ void PageSession::applyPlacement(QWidget* window, const QRect& normalRect, int s
     auto* frame = static_cast<CChildFrame*>(window);
     if (normalRect.width() > 0 && normalRect.height() > 0) frame->SetNormalRect(normalRect);
     if (showCmd == ShowMaximized) frame->showMaximized();
+    if (showCmd == ShowMinimized) frame->showMinimized();
 }
 
 bool PageSession::showDesign(QWidget* window, bool shown) {

@@ -9,7 +9,7 @@ class PageSession : public SessionFrames {
 public:
     explicit PageSession(CZDKMultiDocTemplate& pages) : pages_(pages) {}
 
-    QList<Frame> framesTopFirst() const override;
+    QList<Frame> framesInOrder() const override;
     std::optional<QString> activeFramePath() const override;
     QWidget* openDocument(const QString& path) override;
     void applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) override;

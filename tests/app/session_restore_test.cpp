@@ -18,7 +18,7 @@ public:
     std::map<QString, std::pair<QRect, int>> placements;
     std::map<QString, bool> design;
 
-    QList<Frame> framesTopFirst() const override { return open; }
+    QList<Frame> framesInOrder() const override { return open; }
     std::optional<QString> activeFramePath() const override { return active; }
     QWidget* openDocument(const QString& path) override {
         opened << path;

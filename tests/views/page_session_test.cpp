@@ -1,3 +1,4 @@
+#include "app/session_restore.h"
 #include "app/settings_store.h"
 #include "document/page_fixture.h"
 #include "platform/registry_hive.h"
@@ -34,9 +35,10 @@ TEST_F(Session, ThreePagesOneUnsavedAreRecordedAndTheSavedOnesReopen) {
     const QString section = sectionPath(kOpenFilesSection);
     EXPECT_EQ(hive.readDword(section, "Number Open Files"), 3u);
     EXPECT_EQ(hive.readString(section, "Active File"), home_.file("b.html").toUtf8());
-    EXPECT_EQ(hive.readString(section, "Open File 1"), home_.file("b.html").toUtf8());
+    EXPECT_EQ(hive.readString(section, "Open File 1"), home_.file("a.html").toUtf8());
     EXPECT_EQ(hive.readString(section, "Open File 2"), QByteArray()) << "the unsaved page";
-    EXPECT_EQ(hive.readDword(section, "Window 1 Has Design"), 0u);
+    EXPECT_EQ(hive.readString(section, "Open File 3"), home_.file("b.html").toUtf8());
+    EXPECT_EQ(hive.readDword(section, "Window 3 Has Design"), 0u);
 
     restart();
     EXPECT_EQ(openPaths().size(), 2);
@@ -59,4 +61,38 @@ TEST_F(Session, NotReadWhenLastDocumentsAreNotShownAndMissingFilesAreSkippedQuie
     ASSERT_TRUE(app().SaveSettings());
     restart();
     EXPECT_TRUE(openPaths().isEmpty());
+}
+
+// Closing asks about the modified pages one after another; the record and the
+// exit values still follow the page the user had active, and the tab order
+// holds however often the studio starts.
+TEST_F(Session, TabOrderAndActivePageHoldAcrossStarts) {
+    const QStringList order{home_.file("a.html"), home_.file("b.html"), home_.file("c.html")};
+    for (const char* name : {"a.html", "b.html", "c.html"}) openPage("<html></html>", name);
+    pages().PageWindows()[1]->view()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
+    pages().OpenDocumentFile(order[0]);
+    pages().ActivePageWindow()->SetDesignShown(false);
+    prompts_.answerMessages({Prompts::No});
+    for (int start = 1; start <= 3; ++start) {
+        ASSERT_TRUE(app().SaveAllModified());
+        app().ExitInstance();
+        EXPECT_EQ(settings().showDesignView.value(), 0) << "start " << start;
+        EXPECT_EQ(RegistryHive::instance().readString(sectionPath(kOpenFilesSection), "Active File"),
+                  order[0].toUtf8());
+        restart();
+        EXPECT_EQ(openPaths(), order) << "start " << start;
+        ASSERT_NE(app().GetActiveDocument(), nullptr);
+        EXPECT_EQ(app().GetActiveDocument()->GetPathName(), order[0]) << "start " << start;
+    }
+}
+
+TEST_F(Session, MinimisedPageIsRecordedAndReopensMinimised) {
+    openPage("<html></html>", "m.html");
+    pages().ActivePageWindow()->showMinimized();
+    ASSERT_TRUE(app().SaveAllModified());
+    EXPECT_EQ(RegistryHive::instance().readDword(sectionPath(kOpenFilesSection), "Window 1 Show Cmd"),
+              uint32_t(ShowMinimized));
+    restart();
+    ASSERT_EQ(pages().PageWindows().size(), 1);
+    EXPECT_TRUE(pages().PageWindows()[0]->isMinimized());
 }
