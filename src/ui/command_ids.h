@@ -28,7 +28,6 @@ enum : int {
     ViewStatusBar = 59393,
     ViewDesign = 32777,
     ViewRefresh = 32778,
-    DynamicBarsFake = 32792,
     PluginsStub = 312,
     NewSite = 32780,
     ManageSites = 32781,

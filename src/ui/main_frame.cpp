@@ -1,13 +1,14 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -80,8 +81,7 @@ const MenuDef kMenus[] = {
       {Cmd::ViewPluginBar, "&Plugin bar", "", InBoth},
       {Cmd::ViewStatusBar, "&Status Bar", "", InBoth},
       {0, "", "", In129},
-      {-1, "Dynamic Bars", "", In129},
-      {Cmd::DynamicBarsFake, "Fake", "", In129}}},
+      {-1, "Dynamic Bars", "", In129}}},
     {"&Plugins", {{Cmd::PluginsStub, "Stub", "", In129}}},
     {"&Site",
      {{Cmd::NewSite, "&New Site...", "", InBoth},
@@ -95,7 +95,20 @@ const MenuDef kMenus[] = {
 
 const char* const kPaneCaptions[CMainFrame::kPluginPaneCount] = {"Menu Structure", "Menu Settings"};
 
+// Commands that act on a page's editor: without a page they are greyed.
+const int kEditorCommands[] = {Cmd::EditUndo,  Cmd::EditRedo,  Cmd::EditCut,    Cmd::EditCopy,
+                               Cmd::EditPaste, Cmd::EditFind,  Cmd::EditRepeat, Cmd::EditReplace};
+
+const QSize kFloatingPaneSize(400, 400);
+const QString kDynamicBars = QStringLiteral("Dynamic Bars");
+
 }  // namespace
+
+int NextPaneIndex(int current, int count, bool backwards) {
+    if (count <= 0) return -1;
+    if (current < 0) return backwards ? count - 1 : 0;
+    return (current + (backwards ? count - 1 : 1)) % count;
+}
 
 CMainFrame* theMainFrame() {
     return theApp() ? theApp()->mainWindow() : nullptr;
@@ -120,6 +133,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setHandler(Cmd::AppExit, [this] { close(); });
     setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
     setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
+    // Tabbed page windows are never icons: there is nothing to arrange.
+    action(Cmd::WindowArrange)->setEnabled(mdiArea_->viewMode() != QMdiArea::TabbedView);
+    buildPaneKeys();
     new WindowListMenu(menuNamed(QStringLiteral("Window")), mdiArea_,
                        makeAction(Cmd::Windows, QStringLiteral("&Windows...")));
     setHandler(Cmd::Windows, [this] {
@@ -154,6 +170,7 @@ void CMainFrame::buildMenus() {
                 entry = target->addSeparator();
             } else if (item.command == -1) {
                 target = menu->addMenu(QString::fromUtf8(item.text));
+                target->setObjectName(QString::fromUtf8(item.text));
                 entry = target->menuAction();
             } else {
                 entry = makeAction(item.command, QString::fromUtf8(item.text));
@@ -193,7 +210,7 @@ void CMainFrame::buildToolBars() {
         }
         QAction* a = action(button.command);
         if (a->icon().isNull()) a->setIcon(style()->standardIcon(button.icon));
-        standardBar_->addAction(a);
+        standardBar_->addAction(isPageOnly(a) ? toolBarTwin(a) : a);
     }
     pluginsBar_ = addToolBar(QStringLiteral("Plugins bar"));
     pluginsBar_->setObjectName(QStringLiteral("Plugins bar"));
@@ -203,12 +220,71 @@ void CMainFrame::buildToolBars() {
     action(Cmd::ViewPluginBar)->setChecked(true);
 }
 
-void CMainFrame::buildStatusBar() {
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        auto* label = new QLabel(QString::fromUtf8(indicator), this);
-        label->setAccessibleName(QString::fromUtf8(indicator));
-        statusBar()->addPermanentWidget(label);
+bool CMainFrame::isPageOnly(const QAction* command) const {
+    for (const auto& [item, menus] : menuItems_)
+        if (item == command) return menus == In129;
+    return false;
+}
+
+// Hiding a page command for the menu without a page would take its tool bar
+// button away too, so the bar holds a twin that stays and is greyed instead.
+QAction* CMainFrame::toolBarTwin(QAction* command) {
+    auto* twin = new QAction(command->icon(), command->text(), this);
+    twin->setCheckable(command->isCheckable());
+    connect(twin, &QAction::triggered, command, &QAction::trigger);
+    const auto follow = [this, twin, command] {
+        twin->setEnabled(pageMenu_ && command->isEnabled());
+        twin->setChecked(command->isChecked());
+        twin->setToolTip(command->toolTip());
+        twin->setStatusTip(command->statusTip());
+    };
+    connect(command, &QAction::changed, twin, follow);
+    connect(this, &CMainFrame::pageMenuShown, twin, follow);
+    return twin;
+}
+
+// F6 and Shift+F6 move the focus through the page area and the open plug-in
+// panes.
+void CMainFrame::buildPaneKeys() {
+    const std::pair<int, const char*> keys[] = {{Cmd::NextPane, "F6"}, {Cmd::PrevPane, "Shift+F6"}};
+    for (const auto& [command, key] : keys) {
+        QAction* move = makeAction(command, command == Cmd::NextPane ? QStringLiteral("Next Pane")
+                                                                     : QStringLiteral("Previous Pane"));
+        move->setShortcut(QKeySequence(QString::fromUtf8(key)));
+        move->setShortcutContext(Qt::WindowShortcut);
+        addAction(move);
+        setHandler(command, [this, command] { moveFocusToPane(command == Cmd::PrevPane); });
     }
+}
+
+QList<QWidget*> CMainFrame::focusPanes() const {
+    QList<QWidget*> panes{mdiArea_};
+    for (QDockWidget* pane : pluginPanes_)
+        if (pane->isVisible()) panes << pane->widget();
+    return panes;
+}
+
+void CMainFrame::moveFocusToPane(bool backwards) {
+    const QList<QWidget*> panes = focusPanes();
+    int current = -1;
+    for (int i = 0; i < panes.size() && current < 0; ++i)
+        if (QWidget* focus = QApplication::focusWidget(); focus && panes[i]->isAncestorOf(focus))
+            current = i;
+    QWidget* target = panes.value(NextPaneIndex(current, int(panes.size()), backwards));
+    if (target == mdiArea_ && mdiArea_->currentSubWindow())
+        target = mdiArea_->currentSubWindow()->widget();
+    if (!target) return;
+    QWidget* focusable = target;
+    if (target->focusPolicy() == Qt::NoFocus)
+        for (QWidget* child : target->findChildren<QWidget*>())
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus) {
+                focusable = child;
+                break;
+            }
+    focusable->setFocus(Qt::ShortcutFocusReason);
+}
+
+void CMainFrame::buildStatusBar() {
     statusBar()->showMessage(QStringLiteral("Ready"));
     connect(action(Cmd::ViewStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
     action(Cmd::ViewStatusBar)->setChecked(true);
@@ -237,8 +313,14 @@ void CMainFrame::buildPluginPanes() {
         layout->addWidget(content);
         pane->setWidget(holder);
         addDockWidget(Qt::RightDockWidgetArea, pane, Qt::Vertical);
+        connect(pane, &QDockWidget::topLevelChanged, pane, [pane](bool floating) {
+            if (floating) pane->resize(kFloatingPaneSize);
+        });
         pane->hide();
         pluginPanes_.append(pane);
+        // View > Dynamic Bars reopens a pane the user closed.
+        if (QMenu* dynamicBars = menuNamed(QStringLiteral("View"))->findChild<QMenu*>(kDynamicBars))
+            dynamicBars->addAction(pane->toggleViewAction());
     }
     resizeDocks(pluginPanes_, {500, 500}, Qt::Vertical);
     resizeDocks(pluginPanes_, {460, 460}, Qt::Horizontal);
@@ -269,7 +351,8 @@ void CMainFrame::RefreshPaneCaptions(const QString& pluginName) {
                                 : QStringLiteral("  ") + shortName + QStringLiteral(" - ") +
                                       QString::fromUtf8(kPaneCaptions[i]);
         pluginPanes_[i]->setWindowTitle(caption);
-        pluginPanes_[i]->toggleViewAction()->setText(caption);
+        pluginPanes_[i]->toggleViewAction()->setText(caption.isEmpty() ? QString::fromUtf8(kPaneCaptions[i])
+                                                                      : caption.trimmed());
     }
 }
 
@@ -284,6 +367,7 @@ void CMainFrame::showPageMenu(bool pageOpen) {
     pageMenu_ = pageOpen;
     const int mask = pageOpen ? In129 : In128;
     for (const auto& [item, menus] : menuItems_) item->setVisible(menus & mask);
+    for (int command : kEditorCommands) action(command)->setEnabled(pageOpen);
     emit pageMenuShown(pageOpen);
 }
 

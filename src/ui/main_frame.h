@@ -77,8 +77,13 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void buildPluginPanes();
+    void buildPaneKeys();
     void updateBarChecks();
     QAction* makeAction(int command, const QString& text);
+    bool isPageOnly(const QAction* command) const;
+    QAction* toolBarTwin(QAction* command);
+    QList<QWidget*> focusPanes() const;
+    void moveFocusToPane(bool backwards);
 
     QMap<int, QAction*> actions_;
     QList<QPair<QAction*, int>> menuItems_;  // item, the menus (128/129) that hold it
@@ -90,6 +95,10 @@ private:
     QTimer* refreshTimer_ = nullptr;
     bool pageMenu_ = false;
 };
+
+// The pane after (or before) `current` among `count`, wrapping around; the
+// first (or last) when no pane has the focus; -1 when there are none.
+int NextPaneIndex(int current, int count, bool backwards);
 
 // The main window of the running studio, or null.
 CMainFrame* theMainFrame();

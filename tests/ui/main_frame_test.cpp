@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QDropEvent>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 
 #include "support/temp_home.h"
@@ -68,4 +71,83 @@ TEST(MainFrame, DroppedLocalFilesAreHandedOnToBeOpened) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&frame, &drop);
     EXPECT_EQ(dropped, QStringList({"/tmp/a page.html"}));
+}
+
+// Without a page, the page commands on the tool bar stay there greyed, and the
+// editor commands are greyed too; a page brings them all back.
+TEST(MainFrame, PageCommandsAreGreyedWithoutAPage) {
+    TempHome home;
+    CMainFrame frame;
+    QStringList shown;
+    QStringList enabled;
+    for (const QAction* button : frame.standardBar()->actions()) {
+        if (button->isSeparator()) continue;
+        if (button->isVisible()) shown << button->text();
+        if (button->isEnabled()) enabled << button->text();
+    }
+    EXPECT_EQ(shown, QStringList({"&New", "&Open...", "&Save", "&Print...", "Cu&t", "&Copy", "&Paste",
+                                  "&Design", "&About Zondrivet Quorvane..."}));
+    EXPECT_EQ(enabled, QStringList({"&New", "&Open...", "&About Zondrivet Quorvane..."}));
+    for (int command : {Cmd::EditUndo, Cmd::EditRedo, Cmd::EditFind, Cmd::EditRepeat, Cmd::EditReplace})
+        EXPECT_FALSE(frame.action(command)->isEnabled()) << command;
+
+    frame.showPageMenu(true);
+    int saves = 0;
+    QObject::connect(frame.action(Cmd::FileSave), &QAction::triggered, [&saves] { ++saves; });
+    for (QAction* button : frame.standardBar()->actions()) {
+        EXPECT_TRUE(button->isSeparator() || button->isEnabled()) << button->text().toStdString();
+        if (button->text() == "&Save") button->trigger();
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(frame.action(Cmd::EditUndo)->isEnabled());
+}
+
+// View > Dynamic Bars reopens a closed plug-in pane; a floating pane starts at
+// 400 x 400; Arrange Icons has nothing to arrange among tabs.
+TEST(MainFrame, PluginPanesAndWindowCommands) {
+    TempHome home;
+    CMainFrame frame;
+    frame.show();
+    frame.showPageMenu(true);
+    QMenu* dynamicBars = frame.menuNamed("View")->findChild<QMenu*>("Dynamic Bars");
+    ASSERT_NE(dynamicBars, nullptr);
+    EXPECT_EQ(visibleItems(dynamicBars), QStringList({"Menu Structure", "Menu Settings"}));
+    frame.ShowPluginPaneContent(1);
+    frame.pluginPane(1)->close();
+    dynamicBars->actions()[1]->trigger();
+    EXPECT_TRUE(frame.pluginPane(1)->isVisible());
+
+    frame.pluginPane(1)->setFloating(true);
+    EXPECT_EQ(frame.pluginPane(1)->size(), QSize(400, 400));
+    EXPECT_FALSE(frame.action(Cmd::WindowArrange)->isEnabled());
+}
+
+TEST(MainFrame, NextPaneWrapsBothWays) {
+    const struct {
+        int current, count;
+        bool backwards;
+        int next;
+    } cases[] = {{-1, 3, false, 0}, {-1, 3, true, 2}, {0, 3, false, 1}, {2, 3, false, 0},
+                 {0, 3, true, 2},   {1, 1, false, 0}, {-1, 0, false, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPaneIndex(c.current, c.count, c.backwards), c.next) << c.current << "/" << c.count;
+}
+
+TEST(MainFrame, F6MovesTheFocusThroughTheOpenPanes) {
+    TempHome home;
+    CMainFrame frame;
+    frame.show();
+    EXPECT_EQ(frame.action(Cmd::NextPane)->shortcut(), QKeySequence("F6"));
+    EXPECT_EQ(frame.action(Cmd::PrevPane)->shortcut(), QKeySequence("Shift+F6"));
+    QWidget* structure = frame.ShowPluginPaneContent(0);
+    QWidget* settings = frame.ShowPluginPaneContent(1);
+    structure->setFocusPolicy(Qt::StrongFocus);
+    settings->setFocusPolicy(Qt::StrongFocus);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    structure->setFocus();
+    frame.action(Cmd::NextPane)->trigger();
+    EXPECT_TRUE(settings->hasFocus());
+    frame.action(Cmd::PrevPane)->trigger();
+    EXPECT_TRUE(structure->hasFocus());
 }
