@@ -1,5 +1,7 @@
 #include "views/kestrova_view.h"
 
+#include <QKeyEvent>
+
 #include "app/kestrova_app.h"
 #include "platform/prompts.h"
 #include "views/editor_style.h"
@@ -95,4 +97,18 @@ void CKestrovaView::OnEditRepeat() {
         OnEditFind();
     else
         findDialog_->FindNext();
+}
+
+// Scintilla's key handling passes on only text whose first unit is printable,
+// which a surrogate pair (a character beyond U+FFFF typed on the keyboard) is
+// not; such text is typed here instead.
+void CKestrovaView::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (text.isEmpty() || !text.front().isHighSurrogate() || (event->modifiers() & commandKeys)) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    SendScintilla(SCI_REPLACESEL, 0UL, text.toUtf8().constData());
+    event->accept();
 }

@@ -43,6 +43,9 @@ signals:
     // The caret, selection or text changed.
     void editorUpdated();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void OnModified(int position, int type);
     void OnModifyAttemptReadOnly();

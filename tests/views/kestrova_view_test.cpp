@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "support/recording_prompts.h"
@@ -134,6 +136,18 @@ TEST_F(EditorView, ReplaceAllAndNotFound) {
     EXPECT_EQ(prompts.messages(), QStringList{"Cannot find the string 'one'."});
     view.undo();
     EXPECT_EQ(view.EditorText(), "one two one two one");
+}
+
+// A character beyond U+FFFF typed on the keyboard arrives like any other.
+TEST_F(EditorView, KeyboardTypesCharactersBeyondTheBasicPlane) {
+    view.SetEditorText("ab");
+    send(Sci::SCI_GOTOPOS, 1);
+    const char32_t smiley[] = {0x1F600};
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(smiley, 1));
+    QApplication::sendEvent(&view, &typed);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    QApplication::sendEvent(&view, &plain);
+    EXPECT_EQ(view.EditorText(), "a\xF0\x9F\x98\x80" "cb");
 }
 
 // A press of Replace replaces only a selection that is a match; otherwise it
