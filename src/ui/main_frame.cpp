@@ -19,6 +19,7 @@
 #include "app/kestrova_app.h"
 #include "app/settings_store.h"
 #include "platform/registry_hive.h"
+#include "ui/accessibility.h"
 #include "ui/command_ids.h"
 #include "ui/window_menu.h"
 #include "ui/windows_dialog.h"
@@ -117,6 +118,9 @@ CMainFrame* theMainFrame() {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Zondrivet Quorvane"));
     setObjectName(QStringLiteral("MainFrame"));
+    InstallAccessibility();
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    statusBar()->setAccessibleName(QStringLiteral("Status bar"));
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setViewMode(QMdiArea::TabbedView);
     mdiArea_->setTabsClosable(true);
@@ -304,6 +308,7 @@ void CMainFrame::buildPluginPanes() {
         pane->setObjectName(caption);
         pane->setAccessibleName(caption);
         auto* holder = new QWidget(pane);
+        holder->setAccessibleName(caption);
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(4, 4, 4, 4);
         auto* content = new QWidget(holder);

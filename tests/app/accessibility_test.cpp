@@ -1,0 +1,98 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
+
+#include "document/page_fixture.h"
+#include "extensions/plugin_manager.h"
+#include "sites/manage_sites_dlg.h"
+#include "sites/site_definition_dlg.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+// Roles a screen reader announces and lets the user operate or read.
+bool needsName(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton: case QAccessible::CheckBox: case QAccessible::RadioButton:
+    case QAccessible::ComboBox: case QAccessible::EditableText: case QAccessible::SpinBox:
+    case QAccessible::Slider: case QAccessible::ScrollBar: case QAccessible::PageTab:
+    case QAccessible::PageTabList: case QAccessible::MenuBar: case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu: case QAccessible::ButtonDropDown: case QAccessible::List:
+    case QAccessible::Tree: case QAccessible::Table: case QAccessible::Document:
+    case QAccessible::Window: case QAccessible::Dialog: case QAccessible::StatusBar:
+    case QAccessible::ToolBar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(QAccessibleInterface* node) {
+    const QString name = node->text(QAccessible::Name).trimmed();
+    if (!name.isEmpty()) return name;
+    const QObject* object = node->object();
+    return QStringLiteral("<unnamed %1 %2>")
+        .arg(int(node->role()))
+        .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QString());
+}
+
+// Walks the visible accessible tree below `node`, calling `visit` with each
+// node and its path.
+template <typename Visit>
+void walk(QAccessibleInterface* node, const QString& path, Visit visit, int depth = 0) {
+    if (!node || !node->isValid() || node->state().invisible || depth > 40) return;
+    const QString here = path + QLatin1Char('/') + describe(node);
+    visit(node, here);
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), here, visit, depth + 1);
+}
+
+QStringList unnamedIn(QWidget* root) {
+    QApplication::processEvents();
+    QStringList unnamed;
+    walk(QAccessible::queryAccessibleInterface(root), {}, [&](QAccessibleInterface* node, const QString& path) {
+        if (needsName(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) unnamed << path;
+    });
+    return unnamed;
+}
+
+using Accessibility = PageFixture;
+
+}  // namespace
+
+// Everything a user can operate in the main window (with a page open), the
+// Plugin Manager and the site dialogs carries a name.
+TEST_F(Accessibility, EveryInteractiveObjectHasAName) {
+    ASSERT_NE(openPage("<html><body><p>x</p></body></html>"), nullptr);
+    app().mainWindow()->show();
+    EXPECT_EQ(unnamedIn(app().mainWindow()), QStringList());
+
+    CPluignInstallDlg manager(app().mainWindow());
+    manager.SetExtensionList(&app().extensionInstaller().extensions());
+    manager.show();
+    EXPECT_EQ(unnamedIn(&manager), QStringList());
+
+    CZDKManageSitesDlg sites(app().sites(), app().mainWindow());
+    sites.show();
+    EXPECT_EQ(unnamedIn(&sites), QStringList());
+
+    CZDKSiteItem record(QStringLiteral("Site"), home_.path());
+    CZDKSiteDefinitionDlg definition(record, app().mainWindow());
+    definition.show();
+    EXPECT_EQ(unnamedIn(&definition), QStringList());
+}
+
+// The page tabs are listed under the page area, named after their pages.
+TEST_F(Accessibility, PageTabsAreInTheTree) {
+    ASSERT_NE(openPage("<p>x</p>", "tabbed.html"), nullptr);
+    app().mainWindow()->show();
+    QApplication::processEvents();
+    QStringList pageTabs;
+    walk(QAccessible::queryAccessibleInterface(app().mainWindow()), {},
+         [&](QAccessibleInterface* node, const QString&) {
+             if (node->role() == QAccessible::PageTab && node->parent()->parent() &&
+                 node->parent()->parent()->text(QAccessible::Name) == "Pages")
+                 pageTabs << node->text(QAccessible::Name);
+         });
+    ASSERT_EQ(pageTabs.size(), 1);
+    EXPECT_TRUE(pageTabs[0].endsWith("tabbed.html")) << pageTabs[0].toStdString();
+}
