@@ -21,10 +21,11 @@ build: setup configure
 run: build
 	scripts/run-headless $(BUILD)/bin/quorvane $(RUN_ARGS)
 
+# Every test, then the gui tests again on an X desktop with a window manager.
 test: build
 	scripts/run-tests $(BUILD)
+	scripts/run-desktop-tests $(BUILD)
 
-# The gui tests again on an X desktop with a window manager.
 test-desktop: build
 	scripts/run-desktop-tests $(BUILD)
 
