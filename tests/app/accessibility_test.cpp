@@ -65,6 +65,8 @@ TEST_F(Accessibility, EveryInteractiveObjectHasAName) {
     ASSERT_NE(openPage("<html><body><p>x</p></body></html>"), nullptr);
     app().mainWindow()->show();
     EXPECT_EQ(unnamedIn(app().mainWindow()), QStringList());
+    app().mainWindow()->resize(120, 400);  // the tool bars overflow into their extension buttons
+    EXPECT_EQ(unnamedIn(app().mainWindow()), QStringList());
 
     CPluignInstallDlg manager(app().mainWindow());
     manager.SetExtensionList(&app().extensionInstaller().extensions());
