@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -67,6 +68,9 @@ TEST_F(PageDocument, TimerFiresOnceAfterTheLastEdit) {
     CKestrovaDoc::SetRefreshInterval(20);
     CKestrovaDoc* doc = openPage("<p>x</p>");
     ASSERT_NE(doc, nullptr);
+    // On a desktop the window's activation moves the caret display later,
+    // which rightly restarts the timer: let it arrive first.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app().mainWindow()));
     int fired = 0;
     QObject::connect(static_cast<CMainFrame*>(app().mainWindow()), &CMainFrame::refreshDue,
                      [&fired] { ++fired; });
