@@ -183,7 +183,9 @@ QByteArray convertToUtf8(UConverter* source, const QByteArray& bytes, Conversion
 }
 
 // Reports the first malformed UTF-8 sequence and, when asked, escapes the bytes
-// of every one; text without any comes back as it is.
+// of every one; text without any comes back as it is. A character that is
+// itself in the escape range is escaped byte by byte too, so that saving
+// writes it back as it was rather than as one byte.
 QByteArray checkUtf8(const QByteArray& bytes, ConversionReport* report, InvalidBytes invalid) {
     const auto* text = reinterpret_cast<const uint8_t*>(bytes.constData());
     const int64_t length = bytes.size();
@@ -193,8 +195,8 @@ QByteArray checkUtf8(const QByteArray& bytes, ConversionReport* report, InvalidB
         const int64_t start = i;
         UChar32 c;
         U8_NEXT(text, i, length, c);
-        if (c >= 0) continue;
-        if (report && !report->invalidBytes) {
+        if (c >= 0 && (c < kEscapeBase || invalid == InvalidBytes::Replace)) continue;
+        if (c < 0 && report && !report->invalidBytes) {
             report->invalidBytes = true;
             report->firstInvalidOffset = start;
         }

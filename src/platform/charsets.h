@@ -35,7 +35,8 @@ enum class InvalidBytes {
     Replace,  // U+FFFD (left as they are by code pages 0 and 65001)
     // Each byte becomes its own private-use character, U+10FF00 plus the byte,
     // which fromUtf8 writes back as that byte: text nobody edited is saved
-    // unchanged.
+    // unchanged. (A genuine character of that range read from UTF-8 is kept
+    // the same way; from other encodings it would come back as one byte.)
     Escape,
 };
 

@@ -113,6 +113,7 @@ TEST(CharsetsConversion, EscapedInvalidBytesRoundTrip) {
         {1200, QByteArray("a\0b\0c", 5)},
         {65001, "\xFF\xFE ok \xC3\n"},
         {0, "\xC3(\xA9"},
+        {65001, "\xF4\x8F\xBC\x80 is U+10FF00, \xF4\x8F\xBF\xBF U+10FFFF"},
         {50220, "a\x1B$B$\"\x1B(Bb\x80"},
     };
     for (const auto& c : cases) {
