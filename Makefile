@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan bench fuzz clean
+.PHONY: all setup configure build run test test-asan screenshots bench fuzz clean
 
 all: build
 
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+# Pictures of the main windows and dialogs, taken by the GUI tests.
+screenshots: build
+	mkdir -p $(BUILD)/screenshots
+	QUORVANE_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots scripts/run-tests $(BUILD) -L 'gui|integration'
 
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS)
