@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/session_restore.h"
@@ -155,11 +156,7 @@ bool CKestrovaApp::CreateMainWindow() {
     BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
     AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
     plugins_.AttachToFrame();
-    frame->setHandler(Cmd::ManagePlugins, [this, frame] {
-        CPluignInstallDlg manager(frame);
-        manager.SetExtensionList(&extensionInstaller_->extensions());
-        manager.exec();
-    });
+    frame->setHandler(Cmd::ManagePlugins, [this] { ShowPluginManager(); });
     plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
@@ -246,6 +243,20 @@ void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {
     settings_.activeChildTop.setValue(rect.top());
     settings_.activeChildRight.setValue(rect.left() + rect.width());
     settings_.activeChildBottom.setValue(rect.top() + rect.height());
+}
+
+void CKestrovaApp::ShowPluginManager(const QString& package) {
+    CPluignInstallDlg manager(mainWindow_);
+    manager.SetExtensionList(&extensionInstaller_->extensions());
+    // Installed from inside the dialog's loop, so the manager is on screen under
+    // the installer's questions and shows the result.
+    if (!package.isEmpty())
+        QTimer::singleShot(0, &manager, [&manager, package] { manager.InstallPackageFile(package); });
+    manager.exec();
+}
+
+void CKestrovaApp::InstallPackageLater(const QString& package) {
+    QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }

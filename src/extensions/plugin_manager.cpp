@@ -108,11 +108,23 @@ void CPluignInstallDlg::ReportResult(int result, const char* success, const char
                                result == 1 ? Prompts::Icon::Information : Prompts::Icon::Error);
 }
 
-void CPluignInstallDlg::OnInstall() {
+void CPluignInstallDlg::RunInstall(const std::function<int()>& install) {
     theApp()->plugins().PrepareCatalogueChange(-1);
-    const int result = theApp()->extensionInstaller().BrowseAndInstall();
+    const int result = install();
     AfterChange();
     ReportResult(result, "Plugin installed succesfully", "Error occured during installation process");
+}
+
+void CPluignInstallDlg::OnInstall() {
+    RunInstall([] { return theApp()->extensionInstaller().BrowseAndInstall(); });
+}
+
+void CPluignInstallDlg::InstallPackageFile(const QString& path) {
+    RunInstall([&path] {
+        CExtensionInstaller& installer = theApp()->extensionInstaller();
+        installer.setPackagePath(path);
+        return installer.InstallPackage();
+    });
 }
 
 void CPluignInstallDlg::OnRemove() {

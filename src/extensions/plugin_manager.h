@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class CExtensionList;
 class QLabel;
@@ -26,6 +27,8 @@ public:
     QLabel* descriptionLabel() const { return description_; }
 
     void OnInstall();
+    // Installs the package at `path` as Install... does for a chosen file.
+    void InstallPackageFile(const QString& path);
     void OnRemove();
     // Moves the marked extension one place up (-1) or down (+1).
     void OnMove(int direction);
@@ -36,6 +39,9 @@ private:
     int MarkedIndex() const;
     // Rebuilds the catalogue, refills the list and checks the running plug-in.
     void AfterChange();
+    // Runs an installation step between the catalogue's preparation and its
+    // rebuild, then reports its result.
+    void RunInstall(const std::function<int()>& install);
     void ReportResult(int result, const char* success, const char* failure);
 
     CExtensionList* extensions_ = nullptr;
