@@ -51,6 +51,14 @@ foreach(size 48 256)
 endforeach()
 add_custom_target(icons ALL DEPENDS ${icon_pngs})
 
+# A live install refreshes the desktop's caches; a staged one (DESTDIR) leaves
+# that to the package manager's triggers.
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    set(PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/desktop_caches.cmake\")
+  endif()")
+
 # `cmake --build build --target uninstall` removes what the last install listed
 # in its manifest.
 add_custom_target(uninstall

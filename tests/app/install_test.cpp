@@ -123,18 +123,20 @@ TEST_F(InstalledTree, TheDesktopEntryMetainfoAndFileTypeValidate) {
         "\nMimeType=text/html;application/xhtml+xml;application/x-quorvane-extension;\n"));
 
     const Finished metainfo = run("appstreamcli", {"validate", "--no-net", "--pedantic",
-                                              installed("share/metainfo/" + kId + ".metainfo.xml")});
+                                                   installed("share/metainfo/" + kId + ".metainfo.xml")});
     EXPECT_EQ(metainfo.exitCode, 0) << qPrintable(metainfo.output);
     EXPECT_TRUE(readAll(installed("share/metainfo/" + kId + ".metainfo.xml"))
                     .contains("<release version=\"" QUORVANE_VERSION "\""));
 
-    // The MIME package compiles into a database that maps *.mxp to our type.
-    const QString mime = home.file("mime");
-    QDir().mkpath(mime + "/packages");
-    ASSERT_TRUE(QFile::copy(installed("share/mime/packages/" + kId + ".xml"), mime + "/packages/" + kId + ".xml"));
-    const Finished database = run("update-mime-database", {mime});
-    EXPECT_EQ(database.exitCode, 0) << qPrintable(database.output);
-    EXPECT_TRUE(readAll(mime + "/globs2").contains("application/x-quorvane-extension:*.mxp"));
+    // The desktop's caches, refreshed as a live install does, map *.mxp to our
+    // type and our type to the studio.
+    const Finished caches =
+        run("cmake", {"-DPREFIX=" + prefix, "-P", QUORVANE_SOURCE_DIR "/cmake/desktop_caches.cmake"});
+    EXPECT_EQ(caches.exitCode, 0) << qPrintable(caches.output);
+    EXPECT_FALSE(caches.output.contains("could not refresh")) << qPrintable(caches.output);
+    EXPECT_TRUE(readAll(installed("share/mime/globs2")).contains("application/x-quorvane-extension:*.mxp"));
+    EXPECT_TRUE(readAll(installed("share/applications/mimeinfo.cache"))
+                    .contains("application/x-quorvane-extension=" + kId.toUtf8() + ".desktop;"));
 }
 
 TEST_F(InstalledTree, TheInstalledStudioFindsItsEngineAndInstallsTheShippedPackages) {
