@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "core/session_restore.h"
@@ -159,11 +160,7 @@ bool CKestrovaApp::CreateMainWindow() {
     pluginSession_.AttachFrame(frame);
     extensionInstaller_->extensions().setPromptOwner(frame);
     plugins_.AttachToFrame();
-    frame->setHandler(Cmd::ManagePlugins, [this, frame] {
-        CPluignInstallDlg manager(plugins_, *extensionInstaller_, frame);
-        manager.SetExtensionList(&extensionInstaller_->extensions());
-        manager.exec();
-    });
+    frame->setHandler(Cmd::ManagePlugins, [this] { ShowPluginManager(); });
     plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
@@ -232,6 +229,20 @@ bool CKestrovaApp::SaveSettings() {
 void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {
     if (!frame && docTemplate_) frame = docTemplate_->ActivePageWindow();
     if (frame) frame->StoreLayout(settings_);
+}
+
+void CKestrovaApp::ShowPluginManager(const QString& package) {
+    CPluignInstallDlg manager(plugins_, *extensionInstaller_, mainWindow_);
+    manager.SetExtensionList(&extensionInstaller_->extensions());
+    // Installed from inside the dialog's loop, so the manager is on screen under
+    // the installer's questions and shows the result.
+    if (!package.isEmpty())
+        QTimer::singleShot(0, &manager, [&manager, package] { manager.InstallPackageFile(package); });
+    manager.exec();
+}
+
+void CKestrovaApp::InstallPackageLater(const QString& package) {
+    QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }

@@ -75,6 +75,12 @@ public:
     void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
+    // Shows the Plugin Manager; with a package path it installs that package
+    // first, asking the usual questions.
+    void ShowPluginManager(const QString& package = {});
+    // The same once the event loop runs (a package named on the command line).
+    void InstallPackageLater(const QString& package);
+
     // The installed plug-ins as commands, and the state of the running one.
     CZDKPlugins& plugins() override { return plugins_; }
     PluginSession& pluginSession() override { return pluginSession_; }

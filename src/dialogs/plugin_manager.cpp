@@ -112,11 +112,22 @@ void CPluignInstallDlg::ReportResult(int result, const char* success, const char
                                result == 1 ? Prompts::Icon::Information : Prompts::Icon::Error);
 }
 
-void CPluignInstallDlg::OnInstall() {
+void CPluignInstallDlg::RunInstall(const std::function<int()>& install) {
     plugins_.PrepareCatalogueChange(-1);
-    const int result = installer_.BrowseAndInstall();
+    const int result = install();
     AfterChange(result);
     ReportResult(result, "Plugin installed succesfully", "Error occured during installation process");
+}
+
+void CPluignInstallDlg::OnInstall() {
+    RunInstall([this] { return installer_.BrowseAndInstall(); });
+}
+
+void CPluignInstallDlg::InstallPackageFile(const QString& path) {
+    RunInstall([this, &path] {
+        installer_.setPackagePath(path);
+        return installer_.InstallPackage();
+    });
 }
 
 void CPluignInstallDlg::OnRemove() {

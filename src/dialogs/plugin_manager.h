@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class CExtensionInstaller;
 class CExtensionList;
@@ -29,6 +30,8 @@ public:
     QLabel* descriptionLabel() const { return description_; }
 
     void OnInstall();
+    // Installs the package at `path` as Install... does for a chosen file.
+    void InstallPackageFile(const QString& path);
     void OnRemove();
     // Moves the marked extension one place up (-1) or down (+1).
     void OnMove(int direction);
@@ -41,6 +44,9 @@ private:
     // rebuilt here only when the installer did not change the extensions (a
     // change rebuilds it through the installer's listener).
     void AfterChange(int result);
+    // Runs an installation step after the catalogue's preparation, then
+    // reports its result.
+    void RunInstall(const std::function<int()>& install);
     void ReportResult(int result, const char* success, const char* failure);
 
     CZDKPlugins& plugins_;
