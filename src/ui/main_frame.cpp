@@ -16,8 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "ui/accessibility.h"
 #include "ui/command_ids.h"
@@ -109,10 +108,6 @@ int NextPaneIndex(int current, int count, bool backwards) {
     if (count <= 0) return -1;
     if (current < 0) return backwards ? count - 1 : 0;
     return (current + (backwards ? count - 1 : 1)) % count;
-}
-
-CMainFrame* theMainFrame() {
-    return theApp() ? theApp()->mainWindow() : nullptr;
 }
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {

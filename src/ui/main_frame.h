@@ -99,6 +99,3 @@ private:
 // The pane after (or before) `current` among `count`, wrapping around; the
 // first (or last) when no pane has the focus; -1 when there are none.
 int NextPaneIndex(int current, int count, bool backwards);
-
-// The main window of the running studio, or null.
-CMainFrame* theMainFrame();

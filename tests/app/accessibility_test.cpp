@@ -3,9 +3,9 @@
 #include <QMainWindow>
 
 #include "document/page_fixture.h"
-#include "extensions/plugin_manager.h"
-#include "sites/manage_sites_dlg.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/plugin_manager.h"
+#include "dialogs/manage_sites_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(Accessibility, EveryInteractiveObjectHasAName) {
     app().mainWindow()->resize(120, 400);  // the tool bars overflow into their extension buttons
     EXPECT_EQ(unnamedIn(app().mainWindow()), QStringList());
 
-    CPluignInstallDlg manager(app().mainWindow());
+    CPluignInstallDlg manager(app().plugins(), app().extensionInstaller(), app().mainWindow());
     manager.SetExtensionList(&app().extensionInstaller().extensions());
     manager.show();
     EXPECT_EQ(unnamedIn(&manager), QStringList());

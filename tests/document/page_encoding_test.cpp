@@ -118,7 +118,7 @@ TEST_F(PageEncoding, LoadAndSaveRoundTrips) {
 TEST_F(PageEncoding, TypedCharactersOutsideTheEncodingAreKept) {
     CKestrovaDoc* doc = openPage("<meta charset=\"iso-8859-1\">\r\nx\r\n");
     ASSERT_NE(doc, nullptr);
-    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 7UL, "\xE2\x82\xAC \xC3\xA9 ");
+    ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 7UL, "\xE2\x82\xAC \xC3\xA9 ");
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"iso-8859-1\">\r\nx\r\n&#8364; \xE9 ");
 }
@@ -176,7 +176,7 @@ TEST_F(PageEncoding, EditsAroundInvalidBytesKeepThem) {
     settings().returnCaretType.setValue(2);
     CKestrovaDoc* doc = openPage("<meta charset=\"shift_jis\">\nx\x81 ");
     ASSERT_NE(doc, nullptr);
-    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "\xE6\x97\xA5");
+    ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "\xE6\x97\xA5");
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"shift_jis\">\nx\x81 \x93\xFA");
 }

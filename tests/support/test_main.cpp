@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Every test program has a QApplication: offscreen, as CTest sets it, unless
-// QUORVANE_TEST_QPA names another platform (scripts/run-desktop-tests: xcb).
+#include "platform/prompts.h"
+#include "ui/qt_prompts.h"
+
+// The programs that test windows have a QApplication (offscreen, as CTest sets
+// it, unless QUORVANE_TEST_QPA names another platform: scripts/run-desktop-tests
+// uses xcb) and the real dialogs unless a test records them.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (const QByteArray platform = qgetenv("QUORVANE_TEST_QPA"); !platform.isEmpty())
@@ -10,5 +14,6 @@ int main(int argc, char** argv) {
     // As in the studio: the design engine library may start QtWebEngine later.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    Prompts::setStandard(&qtPrompts());
     return RUN_ALL_TESTS();
 }

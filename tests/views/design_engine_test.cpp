@@ -9,13 +9,14 @@
 #include <QWidget>
 
 #include "document/page_fixture.h"
-#include "quorvane_plugin.h"
+#include "design_engine.h"
 #include "ui/main_frame.h"
 #include "platform/charsets.h"
 #include "views/callback_manager.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
 #include "views/preview_container.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
     ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
     EXPECT_TRUE(waitFor([&] { return holdsRed(area->grab().toImage()); }))
         << "the page is drawn in the Page View's browser area";
-    EXPECT_TRUE(page->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../page_window_design.png")));
+    EXPECT_TRUE(saveScreenshot(*page, "page_window_design.png"));
     DesignEngineBinding::Unload();
 }
 

@@ -1,5 +1,5 @@
-#include "app/session_restore.h"
-#include "app/settings_store.h"
+#include "core/session_restore.h"
+#include "core/settings_store.h"
 #include "document/page_fixture.h"
 #include "platform/registry_hive.h"
 #include "views/child_frame.h"
@@ -26,7 +26,7 @@ TEST_F(Session, ThreePagesOneUnsavedAreRecordedAndTheSavedOnesReopen) {
     openPage("<html><body>a</body></html>", "a.html");
     pages().NewDocument();
     CKestrovaDoc* b = openPage("<html><body>b</body></html>", "b.html");
-    b->GetView()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
+    ViewOf(b)->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
     pages().ActivePageWindow()->SetDesignShown(false);
 
     prompts_.answerMessages({Prompts::No});  // b.html is not saved
