@@ -21,6 +21,8 @@ const QString kEditedToken = QStringLiteral("zd-design-edited");
 const int kAttachDelayMs = 150;
 // Edits are handed back once typing pauses this long.
 const int kEditSettleMs = 300;
+// Marks the title the preview adds to a page without one, so it never goes back into the page.
+const QString kPreviewTitleId = QStringLiteral("zd-preview-name");
 
 class EnginePage : public QWebEnginePage {
 public:
@@ -69,7 +71,7 @@ public:
         // outranks that declaration in the browser.
         const QString path = folder_.filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
         QFile file(path);
-        const QByteArray bytes = "\xEF\xBB\xBF" + html;
+        const QByteArray bytes = "\xEF\xBB\xBF" + html + previewTitleFor(html);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             loading = false;
             return;
@@ -144,9 +146,35 @@ private:
     void handBackHtml() {
         if (!view_) return;
         view_->page()->toHtml([this](const QString& html) {
-            lastHtml = withoutBaseElement(html).toUtf8();
+            lastHtml = withoutPreviewTitle(withoutBaseElement(html)).toUtf8();
             if (callbacks && editMode) callbacks->vtbl->SetPageHtml(callbacks, lastHtml.constData());
         });
+    }
+
+    // The browser names the document after its title; a page without one is
+    // named after its window, by a title at the end of the preview copy: the
+    // first title element names the document wherever it stands, and one
+    // placed before the doctype would switch the page into quirks mode.
+    QByteArray previewTitleFor(const QByteArray& html) const {
+        if (html.toLower().contains("<title")) return {};
+        return QStringLiteral("<title id=\"%1\">%2</title>")
+            .arg(kPreviewTitleId, documentName().toHtmlEscaped())
+            .toUtf8();
+    }
+
+    // The file name in the caption of the nearest titled window around the view.
+    QString documentName() const {
+        for (const QWidget* widget = outWindow_; widget; widget = widget->parentWidget()) {
+            const QString caption = widget->windowTitle();
+            if (!caption.isEmpty()) return caption.mid(caption.lastIndexOf(QLatin1Char('/')) + 1);
+        }
+        return QStringLiteral("Page");
+    }
+
+    static QString withoutPreviewTitle(QString html) {
+        static const QRegularExpression title(
+            QStringLiteral("<title id=\"%1\">[^<]*</title>").arg(kPreviewTitleId));
+        return html.remove(title);
     }
 
     static QString baseHrefOf(const QByteArray& html) {

@@ -109,6 +109,8 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
     ASSERT_TRUE(waitFor([&] { return callbacks.handedBack > 0 && callbacks.html.contains("XYZ"); }))
         << callbacks.html.constData();
     EXPECT_FALSE(callbacks.html.contains("<base")) << "the preview's base element is not handed back";
+    EXPECT_EQ(view->property("title").toString(), "t") << "a page's own title names its document";
+    EXPECT_EQ(callbacks.html.count("<title"), 1);
 
     engine.SetEditMode(0);
     DesignEngineBinding::Unload();
@@ -176,6 +178,9 @@ TEST_F(PageWindowWithEngine, DesignEditsKeepThePagesCharset) {
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(input, "Z");
         ASSERT_TRUE(waitFor([&] { return doc->GetEditorText().contains("Z"); })) << c.charset;
+        // The page has no title: the preview's document is named after the page's file.
+        EXPECT_EQ(view->property("title").toString(), QStringLiteral("%1.html").arg(c.charset));
+        EXPECT_FALSE(doc->GetEditorText().contains("<title")) << "the preview's name stays out of the page";
         EXPECT_TRUE(doc->GetEditorText().contains(c.text)) << c.charset << ": " << doc->GetEditorText().constData();
         ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
         EXPECT_TRUE(readFile(doc->GetPathName()).contains(text)) << c.charset;
