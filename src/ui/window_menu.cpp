@@ -38,7 +38,7 @@ void WindowListMenu::rebuild() {
     const QList<QMdiSubWindow*> windows = area_->subWindowList();
     QStringList captions;
     for (const QMdiSubWindow* window : windows) captions << window->windowTitle();
-    const int active = windows.indexOf(area_->currentSubWindow());
+    const int active = windows.indexOf(active_ ? active_() : area_->currentSubWindow());
     for (const WindowMenuEntry& entry : windowMenuEntries(captions, active)) {
         QAction* action = nullptr;
         switch (entry.kind) {

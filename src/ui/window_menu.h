@@ -5,8 +5,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 // One entry that the Window menu gains for the open page windows.
@@ -29,6 +32,10 @@ public:
     // `windowsDialog` is the action of "&Windows..." (command 101).
     WindowListMenu(QMenu* menu, QMdiArea* area, QAction* windowsDialog);
 
+    // The area has no current window while the main window is inactive, so
+    // the owner of the page windows says which one is in use.
+    void setActiveWindow(std::function<QMdiSubWindow*()> active) { active_ = std::move(active); }
+
     void rebuild();
 
 private:
@@ -36,4 +43,5 @@ private:
     QMdiArea* area_;
     QAction* windowsDialog_;
     QList<QAction*> added_;
+    std::function<QMdiSubWindow*()> active_;
 };

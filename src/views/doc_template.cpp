@@ -13,6 +13,7 @@
 #include "sites/sites.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "ui/window_menu.h"
 #include "ui/zdk_ext_tab_mdi_window.h"
 #include "views/kestrova_view.h"
 #include "views/child_frame.h"
@@ -24,6 +25,8 @@ CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame, const PageServices
         if (auto* page = qobject_cast<CChildFrame*>(window)) active_ = page;
         UpdatePageMenu();
     });
+    if (auto* windowList = frame_->findChild<WindowListMenu*>())
+        windowList->setActiveWindow([this] { return ActivePageWindow(); });
     CZDKExtTabMDIWindow* tabs = frame_->documentTabs();
     PageEvents* events = &services_.events;
     connect(tabs, &CZDKExtTabMDIWindow::beforePageSwitch, events, &PageEvents::tabChanging);

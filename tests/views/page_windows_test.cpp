@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTest>
 
 #include "document/page_fixture.h"
@@ -163,6 +164,12 @@ TEST_F(CommandLine, NamedPageOpensAndStaysTheActivePage) {
     EXPECT_EQ(app.docTemplate()->ActivePageWindow(), page);
     EXPECT_EQ(app.GetActiveDocument(), page->document());
     EXPECT_EQ(page->document()->GetPathName(), path);
+    QMenu* windowMenu = frame->menuNamed(QStringLiteral("Window"));
+    emit windowMenu->aboutToShow();
+    QStringList checked;
+    for (const QAction* item : windowMenu->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked, QStringList{"&1 " + page->windowTitle()}) << "the Window menu marks the page";
     frame->action(Cmd::FileSave)->trigger();
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), "<p>cmd</p><b>");
