@@ -7,6 +7,8 @@
 #include "dialogs/manage_sites_dlg.h"
 #include "dialogs/site_definition_dlg.h"
 #include "ui/main_frame.h"
+#include "views/child_frame.h"
+#include "views/doc_template.h"
 
 namespace {
 
@@ -97,4 +99,18 @@ TEST_F(Accessibility, PageTabsAreInTheTree) {
          });
     ASSERT_EQ(pageTabs.size(), 1);
     EXPECT_TRUE(pageTabs[0].endsWith("tabbed.html")) << pageTabs[0].toStdString();
+}
+
+// Qt's accessible text of the editor carries its whole text, a NUL character
+// included, rather than stopping at the NUL.
+TEST_F(Accessibility, EditorTextReadsPastANul) {
+    ASSERT_NE(openPage(QByteArray("<p>a\0b</p>", 10)), nullptr);
+    QWidget* editor = app().docTemplate()->ActivePageWindow()->view();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_TRUE(node && node->textInterface());
+    QAccessibleTextInterface* text = node->textInterface();
+    const QString whole = QStringLiteral("<p>a") + QChar(0) + QStringLiteral("b</p>");
+    EXPECT_EQ(text->characterCount(), whole.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), whole);
+    EXPECT_EQ(text->text(4, 6), whole.mid(4, 2));
 }
