@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "app/kestrova_app.h"
@@ -10,6 +9,7 @@
 #include "document/link_rewriter.h"
 #include "document/page_notify_sink.h"
 #include "document/page_skeleton.h"
+#include "platform/file_replace.h"
 #include "platform/prompts.h"
 #include "ui/main_frame.h"
 #include "views/doc_template.h"
@@ -136,12 +136,10 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     RewriteLinksOnSave(text, path);
     const QByteArray bytes = EncodePage(text, CodePage, mark_, FileText);
 
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                         file.commit();
-    if (!written) {
+    QString error;
+    if (!replaceFile(path, bytes, FileMode::KeepOrDefault, error)) {
         ReportFailure(QStringLiteral("Failed to save document.\n%1\n%2\nThe file on disk is unchanged.")
-                          .arg(path, file.errorString()));
+                          .arg(path, error));
         return false;
     }
     SetModifiedFlag(false);
