@@ -9,6 +9,7 @@
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
+#include "extensions/file_transaction.h"
 #include "extensions/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
@@ -112,6 +113,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
 
+    FileTransaction::recoverInterrupted();  // an installation the last run did not finish
     InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 

@@ -40,7 +40,9 @@ public:
     void setListener(ExtensionChangeListener* listener) { listener_ = listener; }
 
 private:
+    int InstallPackageFile();
     int Install(const ExtractedPackage& package, ProgressDlg& progress);
+    bool IsConsistent(const ExtractedPackage& package, const QStringList& targets);
     // The files of the installed extension at `index` that no other one lists.
     QStringList UnsharedFiles(int index, ProgressDlg* progress);
     QStringList Destinations(const QString& manifest);
