@@ -20,6 +20,7 @@ import time
 import zlib
 
 PAGE_SIZE = 20 * 1024 * 1024
+NOBODY = 65534
 
 
 def run_measured(args, timeout=120):
@@ -124,7 +125,12 @@ def hostile_hives(build):
             hive = os.path.join(home, 'registry.reg')
             make(hive)
             before = os.listdir(home)
-            status, seconds, rss = run_measured([writer, hive, 'x', '0'])
+            command = [writer, hive, 'x', '0']
+            if os.geteuid() == 0:  # root reads every file: read as an ordinary user
+                for path in (home, hive):
+                    os.lchown(path, NOBODY, NOBODY)
+                command = ['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups'] + command
+            status, seconds, rss = run_measured(command)
             kept = [f for f in os.listdir(home) if f.startswith('registry.reg.broken-')]
             print('hostile settings file, %s: exit %s, %.2f s, %.0f MB peak; %s' % (
                 name, status, seconds, rss,

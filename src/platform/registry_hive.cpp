@@ -80,11 +80,14 @@ bool isPlainText(const QByteArray& data) {
 }
 
 QByteArray hexBytes(const QByteArray& data) {
+    static const char kDigits[] = "0123456789abcdef";
     QByteArray out;
     out.reserve(data.size() * 3);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (i) out += ',';
-        out += QByteArray::number(static_cast<unsigned char>(data[i]), 16).rightJustified(2, '0');
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xf];
     }
     return out;
 }
@@ -137,21 +140,28 @@ int hexDigit(char c) {
     return -1;
 }
 
-// "01,ab, f" : one or two hex digits per byte, separated by commas.
+// "01,ab, f" : one or two hex digits per byte, separated by commas, blanks
+// allowed around them. One pass, with no piece made per byte: values run to megabytes.
 bool readHex(const QByteArray& text, QByteArray& out) {
     const QByteArray trimmed = text.trimmed();
     if (trimmed.isEmpty()) return true;
     out.reserve(trimmed.size() / 3 + 1);
-    for (const QByteArray& part : trimmed.split(',')) {
-        const QByteArray digits = part.trimmed();
-        if (digits.isEmpty() || digits.size() > 2) return false;
-        int byte = 0;
-        for (char c : digits) {
+    int byte = 0;
+    int digits = 0;
+    bool ended = false;  // blanks followed the digits of this byte
+    for (const char c : trimmed + ',') {
+        if (c == ',') {
+            if (digits == 0) return false;
+            out += static_cast<char>(byte);
+            byte = digits = 0;
+            ended = false;
+        } else if (c == ' ' || c == '\t') {
+            ended = digits > 0;
+        } else {
             const int digit = hexDigit(c);
-            if (digit < 0) return false;
+            if (digit < 0 || ended || ++digits > 2) return false;
             byte = byte * 16 + digit;
         }
-        out += static_cast<char>(byte);
     }
     return true;
 }
