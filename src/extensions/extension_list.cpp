@@ -80,6 +80,7 @@ bool CExtensionList::IsCompatible(const CXmlReader& reader, bool quiet) const {
 
 bool CExtensionList::ReadManifest(PluginDescription& record, bool quiet) {
     CXmlReader reader;
+    if (quint64(QFileInfo(manifestPath_).size()) > kMaxManifestSize) return false;
     if (!reader.LoadFile(manifestPath_) || !reader.FindChild()) return false;
     record.name = attribute(reader, "name");
     record.version = attribute(reader, "version");

@@ -19,7 +19,6 @@ constexpr quint32 kMaxOutputBuffer = 1u << 18;
 // A package holding more than this is refused as damaged or hostile before it
 // fills the disk or memory: extensions are a plug-in and a few small files.
 constexpr int kMaxMembers = 4096;
-constexpr quint64 kMaxManifestSize = 1u << 20;
 constexpr quint64 kMaxMemberSize = 64u << 20;
 constexpr quint64 kMaxInflatedTotal = 256u << 20;
 // Past this size a member may not inflate to more than kMaxRatio times its stored bytes.

@@ -59,3 +59,5 @@ QString packageMemberPath(const QByteArray& storedName);
 
 // Member names are held in 260 bytes with their terminating zero.
 constexpr int kMaxMemberNameLength = 259;
+// A manifest is a few kilobytes; one past this is refused, in a package or installed.
+constexpr quint64 kMaxManifestSize = 1u << 20;

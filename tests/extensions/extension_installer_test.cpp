@@ -292,6 +292,19 @@ TEST_F(Installer, APackageMayNotTakeTheManifestNameOfAnotherExtension) {
 
 // A link planted in the data folder must not carry an installation's writes or
 // a removal's deletions outside it.
+// Stored manifests made before the bounds, or by hand: one that would cost every
+// start seconds and gigabytes, or make the windows unusable, is not listed.
+TEST_F(Installer, OverlargeStoredManifestsAreNotListed) {
+    writeFile(data("PluginInfo/huge.mxi"),
+              manifestXml("Huge", "1", {{"a.so", "$x/P"}}) + QByteArray(1 << 20, ' '));
+    writeFile(data("PluginInfo/long.mxi"), manifestXml(QString(5000, 'n'), "1", {{"a.so", "$x/P"}}));
+    writeFile(data("PluginInfo/fine.mxi"), manifestXml("Fine", "1", {{"a.so", "$x/P"}}));
+    installer_.extensions().LoadInstalled(true);
+    ASSERT_EQ(installed().size(), 1);
+    EXPECT_EQ(installed()[0].name, "Fine");
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+}
+
 TEST_F(Installer, LinksInTheDataFolderAreNotFollowedOutOfIt) {
     const QString outside = home_.file("outside/");
     writeFile(outside + "a.so", "precious");
