@@ -128,6 +128,7 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n\"a\"=dwo",
         "Windows Registry Editor Version 5.00\r\n\"orphan\"=dword:00000001\r\n",
         "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:zz\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:0 1,123\r\n",
         // cut while written: inside a hex list, after a continuation, at a last unfinished line
         "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:01,02,0a",
         "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:01,\\\r\n",
@@ -161,6 +162,23 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readAll(home.file(aside[0])), bytes);
     }
+}
+
+// A file as a person or the Windows registry editor writes it: upper-case
+// digits, blanks, long values continued on the next line.
+TEST(RegistryHive, HandWrittenValuesAreRead) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    writeFile(path, "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                    "; a comment\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Test]\r\n"
+                    "\"b\"=hex:01, AB ,c,\\\r\n"
+                    "  ff\r\n"
+                    "\"n\"=dword:0000001F\r\n");
+    RegistryHive hive(path);
+    EXPECT_EQ(hive.readBinary(kKey, "b"), QByteArray("\x01\xab\x0c\xff", 4));
+    EXPECT_EQ(hive.readDword(kKey, "n"), 31u);
+    EXPECT_TRUE(hive.takeLoadProblem().isEmpty());
 }
 
 TEST(RegistryHive, AFileChangedByAnotherProcessIsReadAgain) {
