@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "platform/environment.h"
 
 namespace {

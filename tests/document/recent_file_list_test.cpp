@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "document/recent_file_list.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"

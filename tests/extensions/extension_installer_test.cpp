@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
 #include "extensions/manifest_paths.h"
