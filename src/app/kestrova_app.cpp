@@ -10,6 +10,7 @@
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
+#include "extensions/file_transaction.h"
 #include "dialogs/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
@@ -118,6 +119,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
 
+    FileTransaction::recoverInterrupted();  // an installation the last run did not finish
     InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 
