@@ -262,8 +262,37 @@ QString menuStyleSheet(const Menu& menu) {
                       .arg(std::max(settings.breakpoint, 0));
 }
 
-QString menuPreviewPage(const Menu& menu, const PageLocation& page) {
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                          "<title>%1</title>\n%2\n</head><body>\n%3\n</body></html>\n")
-        .arg(markerName(menu.name).toHtmlEscaped(), menuStyleSheet(menu), menuMarkup(menu, page));
+namespace {
+
+// One item and, below it, its submenus' items, indented by level.
+QString plainItemBlock(const MenuItem& item, const MenuSettings& settings, const PageLocation& page, int level) {
+    const QString background = linksToPage(item.link, page) ? settings.currentColour : settings.normalColour;
+    QString rows = QStringLiteral("<tr><td bgcolor=\"%1\" style=\"padding-left:%2px\"><font color=\"%3\">%4%5</font></td></tr>")
+                       .arg(background)
+                       .arg(level * 16 + std::max(settings.spacing, 2))
+                       .arg(textColourOn(background), escaped(item.text),
+                            item.children.isEmpty() ? QString() : QStringLiteral(" &#9662;"));
+    for (const MenuItem& child : item.children) rows += plainItemBlock(child, settings, page, level + 1);
+    return rows;
+}
+
+}  // namespace
+
+QString menuPlainPreview(const Menu& menu, const PageLocation& page) {
+    MenuSettings settings = menu.settings;
+    const MenuSettings defaults;
+    settings.normalColour = colourOrDefault(settings.normalColour, defaults.normalColour);
+    settings.currentColour = colourOrDefault(settings.currentColour, defaults.currentColour);
+    const bool horizontal = settings.orientation == MenuOrientation::Horizontal;
+    const QString cell = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"%1\">").arg(std::max(settings.spacing / 2, 2));
+    QString items;
+    for (const MenuItem& item : menu.items) {
+        const QString block = QStringLiteral("<td valign=\"top\">") + cell + plainItemBlock(item, settings, page, 0) +
+                              QStringLiteral("</table></td>");
+        items += horizontal ? block : QStringLiteral("<tr>") + block + QStringLiteral("</tr>");
+    }
+    return QStringLiteral("<div style=\"font-family:%1\"><table cellspacing=\"%2\">%3%4%5</table></div>")
+        .arg(safeFont(settings.font))
+        .arg(std::clamp(settings.spacing, 0, 64))
+        .arg(horizontal ? QStringLiteral("<tr>") : QString(), items, horizontal ? QStringLiteral("</tr>") : QString());
 }

@@ -176,7 +176,11 @@ PageEdit writeMenu(const QByteArray& text, const Menu& menu, const QString& prev
         result.replace(old->begin, old->end - old->begin, markup);
     } else {
         markupAt = insertionPoint(text, regions, caret);
-        result.insert(markupAt, markup);
+        // New markup starts a line of its own and leaves what follows on its own line.
+        const bool lineStart = markupAt == 0 || text.at(markupAt - 1) == '\n';
+        const bool lineEnd = markupAt == text.size() || text.at(markupAt) == '\n';
+        result.insert(markupAt, (lineStart ? QByteArray() : "\n") + markup + (lineEnd ? QByteArray() : "\n"));
+        markupAt += lineStart ? 0 : 1;
     }
     qsizetype markupEnd = markupAt + markup.size();
 

@@ -101,11 +101,11 @@ void MenuSession::write() {
     if (settings_) settings_->setInPage(true);
 }
 
-// The preview shows the menu as Qt's rich text can: its items and colours,
-// without the page's script or the browser's layout.
+// The preview shows the menu as Qt's rich text can: its items, colours and
+// orientation, without the page's script or a browser's layout.
 void MenuSession::updatePreview() {
     if (!preview_) return;
     const PageLocation page{QString::fromUtf8(host_->vtbl->GetPagePath(host_)),
                             QString::fromUtf8(host_->vtbl->GetSiteRoot(host_))};
-    preview_->setHtml(menuPreviewPage(menu_, page));
+    preview_->setHtml(menuPlainPreview(menu_, page));
 }

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -91,7 +92,9 @@ StructurePane::StructurePane(Menu& menu, QWidget* parent) : QWidget(parent), men
     linkRow->addWidget(browse);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("&Text"), text_);
-    fields->addRow(QStringLiteral("&Link"), linkRow);
+    auto* linkLabel = new QLabel(QStringLiteral("&Link"), this);
+    linkLabel->setBuddy(link_);
+    fields->addRow(linkLabel, linkRow);
     fields->addRow(QStringLiteral("Tar&get"), target_);
     text_->setAccessibleName(QStringLiteral("Text"));
     link_->setAccessibleName(QStringLiteral("Link"));

@@ -146,7 +146,7 @@ TEST(MenuRegions, InsertThenUpdateKeepsOneCopyOfMarkupAndStyle) {
     EXPECT_EQ(first.text.count("<nav "), 1);
     EXPECT_LT(first.text.indexOf("<!-- ZDMenu style begin \"Main menu\" -->\n<style>"), first.text.indexOf("</head>"));
     EXPECT_TRUE(first.text.mid(0, first.caret).endsWith("<!-- ZDMenu end \"Main menu\" -->"));
-    EXPECT_TRUE(first.text.mid(first.caret).startsWith("<p>Hi</p>"));
+    EXPECT_TRUE(first.text.mid(first.caret).startsWith("\n<p>Hi</p>"));
 
     std::optional<Menu> loaded = loadMenu(first.text, 0);
     ASSERT_TRUE(loaded);
@@ -165,7 +165,8 @@ TEST(MenuRegions, InsertThenUpdateKeepsOneCopyOfMarkupAndStyle) {
 
 TEST(MenuRegions, NewMenusGoAroundExistingOnesAndPagesWithoutHead) {
     const PageEdit one = writeMenu("<p>x</p>", sample(), {}, 3, {});
-    EXPECT_TRUE(one.text.startsWith("<p><!-- ZDMenu style begin"));  // no head: style just before the markup
+    EXPECT_TRUE(one.text.startsWith("<p>\n<!-- ZDMenu style begin"));  // no head: style just before the markup
+    EXPECT_TRUE(one.text.endsWith("<!-- ZDMenu end \"Main menu\" -->\nx</p>"));
     const qsizetype inside = one.text.indexOf("<nav ");
 
     Menu other = sample();
@@ -178,4 +179,20 @@ TEST(MenuRegions, NewMenusGoAroundExistingOnesAndPagesWithoutHead) {
     EXPECT_EQ(loadMenu(two.text, regions[1].begin + 5)->name, QStringLiteral("Footer"));
     EXPECT_EQ(loadMenu(two.text, 0)->name, QStringLiteral("Main menu"));
     EXPECT_FALSE(loadMenu("<!-- ZDMenu begin \"A\" {} --> never ended", 0));
+}
+
+TEST(MenuMarkup, ThePlainPreviewShowsEveryItemInOrderWithTheCurrentOneMarked) {
+    Menu menu = sample();
+    const PageLocation page{QStringLiteral("/site/products.html"), QStringLiteral("/site")};
+    const QString horizontal = menuPlainPreview(menu, page);
+    qsizetype at = 0;
+    for (const char* text : {"Home", "Products", "Lamps", "Chairs", "Contact"}) {
+        const qsizetype next = horizontal.indexOf(QStringLiteral(">%1").arg(QString::fromUtf8(text)), at);
+        EXPECT_GT(next, at) << text;
+        at = next;
+    }
+    EXPECT_EQ(horizontal.count(QStringLiteral("bgcolor=\"#a63d0a\"")), 1);
+    EXPECT_EQ(horizontal.count(QStringLiteral("<tr><td valign")), 1);  // one row of top items
+    menu.settings.orientation = MenuOrientation::Vertical;
+    EXPECT_EQ(menuPlainPreview(menu, page).count(QStringLiteral("<tr><td valign")), 3);
 }
