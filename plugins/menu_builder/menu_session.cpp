@@ -63,16 +63,20 @@ void MenuSession::sync() {
     showMenu();
 }
 
+// Edits in the panes not yet written survive a sync that finds the same page
+// with the same menu in it (a save, a preview in a browser).
 void MenuSession::loadFromPage() {
     const QByteArray text(host_->vtbl->GetPageText(host_));
+    const QString path = QString::fromUtf8(host_->vtbl->GetPagePath(host_));
     int start = 0, end = 0;
     host_->vtbl->GetSelection(host_, &start, &end);
-    if (std::optional<Menu> menu = loadMenu(text, start)) {
-        menu_ = *menu;
-        nameInPage_ = menu_.name;
-    } else {
-        nameInPage_.clear();
-    }
+    const std::optional<Menu> menu = loadMenu(text, start);
+    const QByteArray stored = menu ? menu->name.toUtf8() + encodeMenu(*menu) : QByteArray();
+    if (path == pagePath_ && stored == pageMenu_) return;
+    pagePath_ = path;
+    pageMenu_ = stored;
+    nameInPage_ = menu ? menu->name : QString();
+    if (menu) menu_ = *menu;
 }
 
 void MenuSession::showMenu() {
@@ -98,6 +102,9 @@ void MenuSession::write() {
     host_->vtbl->SetPageText(host_, edit.text.constData());
     host_->vtbl->SetSelection(host_, int(edit.caret), int(edit.caret));
     nameInPage_ = markerName(menu_.name);
+    Menu written = menu_;
+    written.name = nameInPage_;
+    pageMenu_ = written.name.toUtf8() + encodeMenu(written);
     if (settings_) settings_->setInPage(true);
 }
 

@@ -33,6 +33,10 @@ private:
     IHost* host_;
     Menu menu_;
     QString nameInPage_;  // the name the menu has in the page; empty when not there
+    // The page and its menu as last read or written, to tell a page that
+    // really changed from one that was only saved or previewed.
+    QString pagePath_;
+    QByteArray pageMenu_;
     QPointer<StructurePane> structure_;
     QPointer<SettingsPane> settings_;
     QPointer<QTextBrowser> preview_;

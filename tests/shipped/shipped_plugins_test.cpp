@@ -150,6 +150,11 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
     tree = inPane<QTreeWidget>(0);
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
     type(inPane<QLineEdit>(0, "Text"), QStringLiteral("L\u00e4mps"));
+    // A sync that finds the same page and menu (after a save or a preview) keeps the edit.
+    IPluginNotify* sink = app.pluginSession().PluginNotifySink;
+    ASSERT_TRUE(sink);
+    sink->vtbl->OnPageSync(sink);
+    EXPECT_EQ(treeItems(), (QStringList{"Home", "Products", "  L\u00e4mps"}));
     const QByteArray beforeUpdate = page->document()->GetEditorText();
     inPane<QPushButton>(1, "Update")->click();
     ASSERT_TRUE(page->document()->OnSaveDocument(path));
