@@ -30,6 +30,12 @@ ZD_ENGINE_EXPORT const char* GetDOMHTML(void);
 ZD_ENGINE_EXPORT void SetEditMode(int mode);
 ZD_ENGINE_EXPORT int GetEditMode(void);
 
+/* Web views for plug-in previews, apart from the design view. */
+/* A new web view (a QWidget*), a child of `parent`. */
+ZD_ENGINE_EXPORT void* CreateWebView(void* parent);
+/* Shows the page `html` (UTF-8) in a view made by CreateWebView. */
+ZD_ENGINE_EXPORT void ShowWebViewHtml(void* view, const char* html);
+
 #ifdef __cplusplus
 }
 #endif

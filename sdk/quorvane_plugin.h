@@ -38,8 +38,9 @@
 extern "C" {
 #endif
 
-/* Bumped when something is appended to a table; existing slots never move. */
-#define ZD_PLUGIN_INTERFACE_VERSION 1
+/* Bumped when something is appended to a table; existing slots never move.
+ * 2: "ZDWebViews" and IWebViews. */
+#define ZD_PLUGIN_INTERFACE_VERSION 2
 
 /* Marks the functions a plug-in exports. Build plug-ins with
  * -fvisibility=hidden so that nothing else is exported. */
@@ -244,6 +245,31 @@ typedef struct CCallbacksVtbl {
 
 struct CCallbacks {
     const CCallbacksVtbl* vtbl;
+};
+
+/* ------------------------------------------------- web views (since 2) */
+
+typedef struct IWebViews IWebViews;
+
+/* Web views for a plug-in's previews, drawn by the studio's design engine, so
+ * a preview looks and behaves as the page will in a browser. Obtained by
+ * evaluating "ZDWebViews" (slot 14). A studio without a design engine, or one
+ * older than interface version 2, leaves the result word unchanged: a plug-in
+ * sets it to 0 first and shows its preview its own way when it stays 0. */
+typedef struct IWebViewsVtbl {
+    /* 0: the web views interface's version: 1. */
+    int (*GetVersion)(IWebViews* self);
+    /* 1: a new web view (a QWidget*), a child of `parent`, not yet in any
+     * layout; null when none can be made. The plug-in owns it like its other
+     * widgets and deletes it on OnDetach(0) at the latest. */
+    void* (*CreateView)(IWebViews* self, void* parent);
+    /* 2: shows `html`, a whole page in UTF-8, in a view made by slot 1. Links
+     * in it are not followed. */
+    void (*ShowHtml)(IWebViews* self, void* view, const char* html);
+} IWebViewsVtbl;
+
+struct IWebViews {
+    const IWebViewsVtbl* vtbl;
 };
 
 #ifdef __cplusplus

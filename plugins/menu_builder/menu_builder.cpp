@@ -29,7 +29,9 @@ int OpenDialog(void*, void*, unsigned, MMValue*, MMValue* result) {
     evaluate(nullptr, nullptr, "ZDHost", 0, nullptr, 0, &value);
     auto* host = reinterpret_cast<IHost*>(value);
     if (!host) return 0;
-    session = std::make_unique<MenuSession>(host);
+    MMValue webViews = 0;  // stays 0 when the studio offers no web views
+    evaluate(nullptr, nullptr, "ZDWebViews", 0, nullptr, 0, &webViews);
+    session = std::make_unique<MenuSession>(host, reinterpret_cast<IWebViews*>(webViews));
     session->open();
     host->vtbl->SetNotifySink(host, &notifySink);
     *result = ZD_INT_TO_VALUE(-1);

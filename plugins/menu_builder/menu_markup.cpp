@@ -262,6 +262,12 @@ QString menuStyleSheet(const Menu& menu) {
                       .arg(std::max(settings.breakpoint, 0));
 }
 
+QString menuPreviewPage(const Menu& menu, const PageLocation& page) {
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                          "<title>%1</title>\n%2\n</head><body>\n%3\n</body></html>\n")
+        .arg(markerName(menu.name).toHtmlEscaped(), menuStyleSheet(menu), menuMarkup(menu, page));
+}
+
 namespace {
 
 // One item and, below it, its submenus' items, indented by level.

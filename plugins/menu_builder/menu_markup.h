@@ -29,6 +29,8 @@ QString textColourOn(const QString& background);
 QString menuMarkup(const Menu& menu, const PageLocation& page);
 // The <style> element.
 QString menuStyleSheet(const Menu& menu);
+// A whole page showing the menu as it will be in the page, for a web view.
+QString menuPreviewPage(const Menu& menu, const PageLocation& page);
 // The menu drawn with what Qt's rich text understands (tables and colours,
 // submenus shown open below their items), for a preview without a browser.
 QString menuPlainPreview(const Menu& menu, const PageLocation& page);

@@ -32,7 +32,8 @@ Menu starterMenu() {
 
 }  // namespace
 
-MenuSession::MenuSession(IHost* host) : host_(host), menu_(starterMenu()) {}
+MenuSession::MenuSession(IHost* host, IWebViews* webViews)
+    : host_(host), webViews_(webViews), menu_(starterMenu()) {}
 
 MenuSession::~MenuSession() {
     delete structure_;
@@ -51,11 +52,15 @@ void MenuSession::open() {
         connect(settings_, &SettingsPane::changed, this, &MenuSession::updatePreview);
         connect(settings_, &SettingsPane::writeRequested, this, &MenuSession::write);
     }
-    if (void* page = containers->vtbl->GetPreviewWindow(containers)) {
-        preview_ = place(page, new QTextBrowser(nullptr));
-        preview_->setAccessibleName(QStringLiteral("Menu preview"));
-    }
+    if (void* page = containers->vtbl->GetPreviewWindow(containers)) makePreview(page);
     sync();
+}
+
+void MenuSession::makePreview(void* page) {
+    void* webView = webViews_ ? webViews_->vtbl->CreateView(webViews_, page) : nullptr;
+    if (!webView) webViews_ = nullptr;
+    preview_ = place(page, webView ? static_cast<QWidget*>(webView) : new QTextBrowser(nullptr));
+    preview_->setAccessibleName(QStringLiteral("Menu preview"));
 }
 
 void MenuSession::sync() {
@@ -108,11 +113,14 @@ void MenuSession::write() {
     if (settings_) settings_->setInPage(true);
 }
 
-// The preview shows the menu as Qt's rich text can: its items, colours and
-// orientation, without the page's script or a browser's layout.
+// Without a web view the preview shows the menu as Qt's rich text can: its
+// items, colours and orientation, without the page's script or a browser's layout.
 void MenuSession::updatePreview() {
     if (!preview_) return;
     const PageLocation page{QString::fromUtf8(host_->vtbl->GetPagePath(host_)),
                             QString::fromUtf8(host_->vtbl->GetSiteRoot(host_))};
-    preview_->setHtml(menuPlainPreview(menu_, page));
+    if (webViews_)
+        webViews_->vtbl->ShowHtml(webViews_, preview_, menuPreviewPage(menu_, page).toUtf8().constData());
+    else if (auto* browser = qobject_cast<QTextBrowser*>(preview_))
+        browser->setHtml(menuPlainPreview(menu_, page));
 }

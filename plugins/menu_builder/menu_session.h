@@ -15,7 +15,8 @@ class StructurePane;
 class MenuSession : public QObject {
     Q_OBJECT
 public:
-    explicit MenuSession(IHost* host);
+    // `webViews` draws the preview as a browser would; null: a plain drawing.
+    MenuSession(IHost* host, IWebViews* webViews);
     ~MenuSession() override;
 
     // Loads the page's menu, if it has one, and fills the studio's panes.
@@ -30,7 +31,10 @@ private:
     void showMenu();
     void updatePreview();
 
+    void makePreview(void* page);
+
     IHost* host_;
+    IWebViews* webViews_;
     Menu menu_;
     QString nameInPage_;  // the name the menu has in the page; empty when not there
     // The page and its menu as last read or written, to tell a page that
@@ -39,5 +43,5 @@ private:
     QByteArray pageMenu_;
     QPointer<StructurePane> structure_;
     QPointer<SettingsPane> settings_;
-    QPointer<QTextBrowser> preview_;
+    QPointer<QWidget> preview_;  // a web view, or a QTextBrowser
 };

@@ -3,14 +3,18 @@
 // driven through their buttons and panes as a user would.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -44,6 +48,22 @@ void type(QLineEdit* field, const QString& text) {
 
 void caretAt(CChildFrame* page, qsizetype position) {
     page->view()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(position));
+}
+
+// The web view the design engine made in `container`, if any.
+QWidget* webViewIn(QWidget* container) {
+    for (QWidget* widget : container->findChildren<QWidget*>())
+        if (qstrcmp(widget->metaObject()->className(), "QWebEngineView") == 0) return widget;
+    return nullptr;
+}
+
+bool becomesTrue(const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 200 && !condition(); ++attempt) {
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return condition();
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -83,6 +103,9 @@ protected:
                 return widget;
             }
         return nullptr;
+    }
+    void settingsField(const char* name, const char* text) {
+        type(inPane<QLineEdit>(1, QString::fromUtf8(name)), QString::fromUtf8(text));
     }
     QStringList treeItems() {
         QStringList names;
@@ -131,6 +154,12 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
     type(inPane<QLineEdit>(0, "Link"), QStringLiteral("products/lamps.html"));
     key(tree, Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(treeItems(), (QStringList{"Home", "Products", "  Lamps"}));
+    // The preview is drawn by the design engine, as the page will be.
+    QWidget* preview = webViewIn(page->menuPreviewPage());
+    ASSERT_TRUE(preview);
+    settingsField("Menu name", "Top menu");
+    EXPECT_TRUE(becomesTrue([preview] { return preview->property("title").toString() == "Top menu"; }));
+    settingsField("Menu name", "Main menu");
     inPane<QPushButton>(1, "Insert")->click();
     ASSERT_TRUE(page->document()->OnSaveDocument(path));
 
