@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan bench fuzz clean install uninstall
+.PHONY: all setup configure build run test test-asan screenshots bench fuzz clean install uninstall
 
 all: build
 
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+# Pictures of the main windows and dialogs, taken by the GUI tests.
+screenshots: build
+	mkdir -p $(BUILD)/screenshots
+	QUORVANE_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots scripts/run-tests $(BUILD) -L 'gui|integration'
 
 # `make install` puts the studio under /usr/local (PREFIX=/usr for another
 # prefix; DESTDIR=/some/stage to stage it); `make uninstall` removes exactly

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "app/kestrova_app.h"
-#include "extensions/plugin_manager.h"
+#include "dialogs/plugin_manager.h"
 #include "platform/environment.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"

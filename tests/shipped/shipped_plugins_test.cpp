@@ -91,8 +91,8 @@ protected:
         FAIL() << "no button " << plugin.toStdString();
     }
     CChildFrame* open(const QString& path) {
-        return CZDKMultiDocTemplate::instance()->OpenDocumentFile(path) ? CZDKMultiDocTemplate::instance()->ActivePageWindow()
-                                                                     : nullptr;
+        CZDKMultiDocTemplate* pages = app.docTemplate();
+        return pages->OpenDocumentFile(path) ? pages->ActivePageWindow() : nullptr;
     }
     template <typename Widget>
     Widget* inPane(int pane, const QString& text = {}) {

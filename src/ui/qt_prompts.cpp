@@ -2,6 +2,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/qt_prompts.h"
+
 #include "platform/prompts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sites/embedded_dlg.h"
+#include "dialogs/embedded_dlg.h"
 
 class QCheckBox;
 class QLineEdit;

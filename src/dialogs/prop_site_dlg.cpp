@@ -1,4 +1,4 @@
-#include "sites/prop_site_dlg.h"
+#include "dialogs/prop_site_dlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

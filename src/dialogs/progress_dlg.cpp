@@ -1,4 +1,4 @@
-#include "extensions/progress_dlg.h"
+#include "dialogs/progress_dlg.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -126,4 +126,14 @@ void ProgressDlg::reject() {
         event_ = nullptr;
     }
     QDialog::reject();
+}
+
+ProgressWindows ProgressDlg::Windows() {
+    return [](const QString& title, const QString& status) -> std::unique_ptr<Progress> {
+        auto window = std::make_unique<ProgressDlg>();
+        if (!title.isEmpty()) window->setWindowTitle(title);
+        window->SetStatusText(status);
+        window->showNow();
+        return window;
+    };
 }

@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <functional>
 
+class CExtensionInstaller;
 class CExtensionList;
+class CZDKPlugins;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -14,7 +16,8 @@ class QTreeWidget;
 class CPluignInstallDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CPluignInstallDlg(QWidget* parent = nullptr);
+    CPluignInstallDlg(CZDKPlugins& plugins, CExtensionInstaller& installer,
+                      QWidget* parent = nullptr);
 
     // Set by the opener before the dialog is shown.
     void SetExtensionList(CExtensionList* list);
@@ -37,13 +40,17 @@ private:
     void FillList();
     void OnSelectionChanged();
     int MarkedIndex() const;
-    // Rebuilds the catalogue, refills the list and checks the running plug-in.
-    void AfterChange();
-    // Runs an installation step between the catalogue's preparation and its
-    // rebuild, then reports its result.
+    // Refills the list and checks the running plug-in again; the catalogue is
+    // rebuilt here only when the installer did not change the extensions (a
+    // change rebuilds it through the installer's listener).
+    void AfterChange(int result);
+    // Runs an installation step after the catalogue's preparation, then
+    // reports its result.
     void RunInstall(const std::function<int()>& install);
     void ReportResult(int result, const char* success, const char* failure);
 
+    CZDKPlugins& plugins_;
+    CExtensionInstaller& installer_;
     CExtensionList* extensions_ = nullptr;
     QTreeWidget* list_;
     QPushButton* install_;

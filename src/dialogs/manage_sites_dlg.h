@@ -40,4 +40,4 @@ private:
 
 // Shows Manage Sites over `parent` for the studio's sites (the "Manage Sites..."
 // command and the plug-in host's ShowManageSites call this).
-void ShowManageSites(QWidget* parent);
+void ShowManageSites(CZDKSites& sites, QWidget* parent);

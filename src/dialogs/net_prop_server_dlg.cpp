@@ -1,4 +1,4 @@
-#include "sites/net_prop_server_dlg.h"
+#include "dialogs/net_prop_server_dlg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

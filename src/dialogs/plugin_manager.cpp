@@ -1,4 +1,4 @@
-#include "extensions/plugin_manager.h"
+#include "dialogs/plugin_manager.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -9,9 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/kestrova_app.h"
 #include "extensions/extension_installer.h"
 #include "platform/prompts.h"
+#include "plugins/plugin_catalogue.h"
+#include "plugins/plugin_session.h"
 
 namespace {
 
@@ -23,8 +24,11 @@ QPushButton* makeButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CPluignInstallDlg::CPluignInstallDlg(QWidget* parent)
+CPluignInstallDlg::CPluignInstallDlg(CZDKPlugins& plugins, CExtensionInstaller& installer,
+                                     QWidget* parent)
     : QDialog(parent),
+      plugins_(plugins),
+      installer_(installer),
       list_(new QTreeWidget(this)),
       install_(makeButton(QStringLiteral("Install..."), this)),
       remove_(makeButton(QStringLiteral("Remove"), this)),
@@ -95,10 +99,10 @@ void CPluignInstallDlg::OnSelectionChanged() {
     description_->setText(extensions_->at(index).description);
 }
 
-void CPluignInstallDlg::AfterChange() {
-    theApp()->plugins().RebuildCatalogue();
+void CPluignInstallDlg::AfterChange(int result) {
+    if (result != 1) plugins_.RebuildCatalogue();
     FillList();
-    theApp()->plugins().RecheckActiveButton();
+    plugins_.RecheckActiveButton();
 }
 
 void CPluignInstallDlg::ReportResult(int result, const char* success, const char* failure) {
@@ -109,30 +113,29 @@ void CPluignInstallDlg::ReportResult(int result, const char* success, const char
 }
 
 void CPluignInstallDlg::RunInstall(const std::function<int()>& install) {
-    theApp()->plugins().PrepareCatalogueChange(-1);
+    plugins_.PrepareCatalogueChange(-1);
     const int result = install();
-    AfterChange();
+    AfterChange(result);
     ReportResult(result, "Plugin installed succesfully", "Error occured during installation process");
 }
 
 void CPluignInstallDlg::OnInstall() {
-    RunInstall([] { return theApp()->extensionInstaller().BrowseAndInstall(); });
+    RunInstall([this] { return installer_.BrowseAndInstall(); });
 }
 
 void CPluignInstallDlg::InstallPackageFile(const QString& path) {
-    RunInstall([&path] {
-        CExtensionInstaller& installer = theApp()->extensionInstaller();
-        installer.setPackagePath(path);
-        return installer.InstallPackage();
+    RunInstall([this, &path] {
+        installer_.setPackagePath(path);
+        return installer_.InstallPackage();
     });
 }
 
 void CPluignInstallDlg::OnRemove() {
     const int index = MarkedIndex();
     if (index < 0) return;
-    theApp()->plugins().PrepareCatalogueChange(index);
-    const int result = theApp()->extensionInstaller().RemoveExtension(index, false);
-    AfterChange();
+    // The installer closes the plug-in and clears the catalogue before the files go.
+    const int result = installer_.RemoveExtension(index, false);
+    AfterChange(result);
     ReportResult(result, "Plugin uinstalled succesfully",
                  "Error occured during uninstallation process");
 }
@@ -142,7 +145,7 @@ void CPluignInstallDlg::OnMove(int direction) {
     const int target = index + direction;
     if (index < 0 || !extensions_ || target < 0 || target >= extensions_->size()) return;
     extensions_->entries().move(index, target);
-    CZDKPlugins& plugins = theApp()->plugins();
+    CZDKPlugins& plugins = plugins_;
     const CZDKPluginItem* running = plugins.CurrentItem();
     const QString runningName = running ? running->name() : QString();
     QStringList names;
@@ -157,7 +160,7 @@ void CPluignInstallDlg::OnMove(int direction) {
     list_->setFocus();
     list_->setCurrentItem(list_->topLevelItem(target));
     if (!runningName.isEmpty()) {
-        theApp()->pluginSession().ActivePluginCommand =
+        plugins.session().ActivePluginCommand =
             CZDKPlugins::kFirstCommand + int(names.indexOf(runningName));
         plugins.RecheckActiveButton();
     }

@@ -1,4 +1,4 @@
-#include "sites/site_definition_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -10,10 +10,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "platform/prompts.h"
-#include "sites/prop_site_dlg.h"
-#include "sites/remote_server_dlg.h"
+#include "dialogs/prop_site_dlg.h"
+#include "dialogs/remote_server_dlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "sites/ftp_prop_server_dlg.h"
+#include "dialogs/ftp_prop_server_dlg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "sites/remote_server_dlg.h"
+#include "dialogs/remote_server_dlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "sites/ftp_prop_server_dlg.h"
-#include "sites/net_prop_server_dlg.h"
+#include "dialogs/ftp_prop_server_dlg.h"
+#include "dialogs/net_prop_server_dlg.h"
 #include "sites/site_item.h"
 
 CRemoteServerDlg::CRemoteServerDlg(QWidget* parent)

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <atomic>
 
+#include "extensions/progress.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -12,17 +14,17 @@ class QPushButton;
 // shown only while an event is attached. Work that owns it updates it directly;
 // with a countdown set, the window counts down once a second when it opens and
 // closes itself as confirmed when the time is up.
-class ProgressDlg : public QDialog {
+class ProgressDlg : public QDialog, public Progress {
     Q_OBJECT
 public:
     explicit ProgressDlg(QWidget* parent = nullptr);
 
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     QString statusText() const;
-    void SetRange(int upper);  // 0..upper
-    void SetStep(int step);
+    void SetRange(int upper) override;  // 0..upper
+    void SetStep(int step) override;
     // Sets the step to `n` when it is not 0, then advances by one step.
-    void StepIt(int n = 0);
+    void StepIt(int n = 0) override;
     int position() const;
     int upper() const;
 
@@ -37,6 +39,8 @@ public:
 
     // Shows the window modelessly and lets it paint before the work goes on.
     void showNow();
+    // Progress windows for the extension work: shown at once, closed when dropped.
+    static ProgressWindows Windows();
 
 protected:
     void showEvent(QShowEvent* event) override;

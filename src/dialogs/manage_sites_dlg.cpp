@@ -1,12 +1,11 @@
-#include "sites/manage_sites_dlg.h"
+#include "dialogs/manage_sites_dlg.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/kestrova_app.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 
 namespace {
 
@@ -128,7 +127,7 @@ void CZDKManageSitesDlg::OnDone() {
     accept();
 }
 
-void ShowManageSites(QWidget* parent) {
-    CZDKManageSitesDlg dialog(theApp()->sites(), parent);
+void ShowManageSites(CZDKSites& sites, QWidget* parent) {
+    CZDKManageSitesDlg dialog(sites, parent);
     dialog.exec();
 }

@@ -1,6 +1,6 @@
-#include "app/session_restore.h"
+#include "core/session_restore.h"
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 
 namespace {

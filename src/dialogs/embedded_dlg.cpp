@@ -1,4 +1,4 @@
-#include "sites/embedded_dlg.h"
+#include "dialogs/embedded_dlg.h"
 
 #include <QLabel>
 #include <QLineEdit>
