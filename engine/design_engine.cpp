@@ -256,4 +256,13 @@ void SetEditMode(int mode) { engine().setEditMode(mode); }
 
 int GetEditMode(void) { return engine().editMode; }
 
+void* CreateWebView(void* parent) {
+    return parent ? new QWebEngineView(static_cast<QWidget*>(parent)) : nullptr;
+}
+
+// A blank origin: the preview shows the page but reaches no files.
+void ShowWebViewHtml(void* view, const char* html) {
+    if (view && html) static_cast<QWebEngineView*>(view)->setHtml(QString::fromUtf8(html), QUrl(QStringLiteral("about:blank")));
+}
+
 }  // extern "C"
