@@ -1,0 +1,41 @@
+"""A throw-away FTP server for the publishing tests.
+
+Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd]
+Listens on a free port of 127.0.0.1 and prints that port on its first line.
+"""
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main(argv):
+    root, user, password = argv[1:4]
+    options = argv[4:]
+    handler = FTPHandler
+    if "--tls" in options:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        at = options.index("--tls")
+        handler = TLS_FTPHandler
+        handler.certfile = options[at + 1]
+        handler.keyfile = options[at + 2]
+        handler.tls_control_required = True
+        handler.tls_data_required = True
+    if "--no-mlsd" in options:
+        handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "MLSD"}
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    handler.authorizer = authorizer
+    handler.banner = "test server ready"
+    handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), handler)
+    server.max_cons = 256
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    import logging
+    logging.basicConfig(level=logging.CRITICAL)
+    main(sys.argv)
