@@ -180,7 +180,10 @@ FtpConnection::FtpConnection(InternetSession session, FtpTarget target)
 
 FtpConnection::~FtpConnection() {
     reportStatus(InternetStatus::HandleClosing);
-    if (handle_) curl_easy_cleanup(handle_);
+    if (!handle_) return;
+    // A server busy with a transfer we cut off may never answer the goodbye.
+    curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    curl_easy_cleanup(handle_);
 }
 
 void FtpConnection::reportStatus(InternetStatus status) const {

@@ -29,8 +29,7 @@ void TransferWorker::Start(std::unique_ptr<FtpConnection> connection) {
 std::unique_ptr<FtpConnection> TransferWorker::Stop() {
     Cancel();
     if (thread_.joinable()) thread_.join();
-    const bool reusable = connection_ && connection_->isOpen() && !failed;
-    return reusable ? std::move(connection_) : nullptr;
+    return connection_ && connection_->isOpen() ? std::move(connection_) : nullptr;
 }
 
 void TransferWorker::Run() {
@@ -40,6 +39,9 @@ void TransferWorker::Run() {
         connection_ = std::make_unique<FtpConnection>(std::move(session), target);
     }
     Body();
+    // A connection whose job failed or was cut off is closed here, off the
+    // user-interface thread; only a sound one goes back for the next job.
+    if (failed || cancelled()) connection_.reset();
 }
 
 void TransferWorker::PostPhase(const char* phase) { owner_.PostPhase(number_, QString::fromLatin1(phase)); }

@@ -61,7 +61,8 @@ bool WebClient::Connect(const QString& hostText, uint16_t port, const QString& l
     target_.login = login;
     target_.password = password;
     target_.port = port == 0 ? 21 : port;
-    target_.passive = false;
+    // Passive: the server cannot reach back into most desktops (NAT, firewalls).
+    target_.passive = true;
     connection_.reset();
     transferManager_.reset();
 

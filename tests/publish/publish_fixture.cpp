@@ -38,5 +38,6 @@ FtpTarget targetOf(const TestFtpServer& server) {
     target.port = server.port();
     target.login = QString::fromLatin1(TestFtpServer::kUser);
     target.password = QString::fromLatin1(TestFtpServer::kPassword);
+    target.passive = true;
     return target;
 }
