@@ -283,8 +283,6 @@ bool WebClient::UploadFile(const QString& localItem, const QString& name, const 
 }
 
 bool WebClient::ServerCopyIsCurrent(const QFileInfo& local, const QString& remoteItem, const FtpEntry& serverEntry) {
-    // A copy of another length is a broken one (a transfer that was cut off), whatever its time.
-    if (serverEntry.size >= 0 && serverEntry.size != local.size()) return false;
     QDateTime serverTime = serverEntry.modified;
     if (!connection_->listTimesExact() || !serverTime.isValid()) {
         if (!connection_->ModifiedTime(remoteItem, serverTime)) return false;

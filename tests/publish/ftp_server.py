@@ -15,9 +15,22 @@ def main(argv):
     options = argv[4:]
     handler = FTPHandler
     if "--tls" in options:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class EagerTLS_DTPHandler(TLS_DTPHandler):
+            """Answers a client that opens the data channel's TLS session
+            before it sends the transfer command (pyftpdlib waits for the
+            command and the client's handshake stalls)."""
+
+            def __init__(self, sock, cmd_channel):
+                super().__init__(sock, cmd_channel)
+                if self.connected and self._ssl_accepting:
+                    with self._handle_ssl_want_rw():
+                        self._do_ssl_handshake()
+
         at = options.index("--tls")
         handler = TLS_FTPHandler
+        handler.dtp_handler = EagerTLS_DTPHandler
         handler.certfile = options[at + 1]
         handler.keyfile = options[at + 2]
         handler.tls_control_required = True
