@@ -14,6 +14,7 @@
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
 #include "plugins/plugin_notifications.h"
+#include "publish/testing_server_command.h"
 #include "sites/manage_sites_dlg.h"
 #include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
@@ -151,6 +152,9 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    frame->setHandler(Cmd::UpdateTestingServer, [this] {
+        if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
+    });
     PluginNotifications::Install();
     BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
     AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
