@@ -1,9 +1,12 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+# The publishing tests: the only code that runs on threads of its own.
+PUBLISH_TESTS = test_ftp_connection test_transfer_manager test_web_client test_ftp_sync test_testing_server_command
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan bench fuzz clean
+.PHONY: all setup configure build run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -30,6 +33,12 @@ test-asan: setup
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
 
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) --target $(PUBLISH_TESTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  scripts/run-tests $(TSAN_BUILD) -R '^($(subst $() ,|,$(PUBLISH_TESTS)))$$'
+
 bench: build
 	scripts/run-bench $(BUILD)
 
@@ -37,4 +46,4 @@ fuzz: setup
 	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -38,7 +38,14 @@ void TransferWorker::Run() {
         session.SetTimeouts(timeoutMilliseconds);
         connection_ = std::make_unique<FtpConnection>(std::move(session), target);
     }
-    Body();
+    if (cancelled()) {
+        // Cancelled before it started: no connection is opened.
+        statusText = CancelledText();
+        owner_.PostFinished(this, false);
+    } else {
+        PostPhase("Initializing");
+        Conclude(Job());
+    }
     // A connection whose job failed or was cut off is closed here, off the
     // user-interface thread; only a sound one goes back for the next job.
     if (failed || cancelled()) connection_.reset();
@@ -86,35 +93,26 @@ QString TransferWorker::RequestFailureText(const QString& remoteName) const {
     }
 }
 
-void TransferWorker::Conclude(const QString& failure, const QString& cancelledText,
-                              const QString& successText) {
+void TransferWorker::Conclude(const QString& failure) {
     statusText = failure;
     statusText.replace(u'\n', u' ').remove(u'\r');
     bool succeeded = false;
     if (!statusText.isEmpty())
         failed = true;
     else if (cancelled())
-        statusText = cancelledText;
+        statusText = CancelledText();
     else {
-        statusText = successText;
+        statusText = SuccessText();
         succeeded = true;
     }
     owner_.PostFinished(this, succeeded);
 }
 
-void CUploadThread::Body() {
-    const QString cancelledText = quoted(fileName) + QStringLiteral(" upload cancelled.");
-    if (cancelled()) {
-        statusText = cancelledText;
-        owner_.PostFinished(this, false);
-        return;
-    }
-    PostPhase("Initializing");
-    const QString failure = Upload();
-    Conclude(failure, cancelledText, quoted(fileName) + QStringLiteral(" successfully uploaded."));
-}
+QString CUploadThread::CancelledText() const { return quoted(fileName) + QStringLiteral(" upload cancelled."); }
 
-QString CUploadThread::Upload() {
+QString CUploadThread::SuccessText() const { return quoted(fileName) + QStringLiteral(" successfully uploaded."); }
+
+QString CUploadThread::Job() {
     PostPhase("Connecting");
     if (!Connect()) return activityText;
     activityText = localPath;
@@ -138,22 +136,17 @@ CDownloadThread::CDownloadThread(CTransferManager& owner, int number) : Transfer
     timeoutMilliseconds = 3000;
 }
 
-void CDownloadThread::Body() {
-    const QString cancelledText = quoted(remotePath) + QStringLiteral(" download cancelled.");
-    if (cancelled()) {
-        statusText = cancelledText;
-        owner_.PostFinished(this, false);
-        return;
-    }
-    PostPhase("Initializing");
-    activityText = QStringLiteral("Receiving ") + remotePath;
-    const QString failure = Download();
-    const QString success = folderJob ? quoted(localPath) + QStringLiteral(" folder successfully created.")
-                                      : quoted(remotePath) + QStringLiteral(" successfully downloaded.");
-    Conclude(failure, cancelledText, success);
+QString CDownloadThread::CancelledText() const {
+    return quoted(remotePath) + QStringLiteral(" download cancelled.");
 }
 
-QString CDownloadThread::Download() {
+QString CDownloadThread::SuccessText() const {
+    return folderJob ? quoted(localPath) + QStringLiteral(" folder successfully created.")
+                     : quoted(remotePath) + QStringLiteral(" successfully downloaded.");
+}
+
+QString CDownloadThread::Job() {
+    activityText = QStringLiteral("Receiving ") + remotePath;
     if (localPath.endsWith(u'/')) {
         folderJob = true;
         return CreateFolderPath(localPath) ? QString() : QStringLiteral("Unable to create file %1").arg(localPath);

@@ -46,7 +46,10 @@ public:
     static void SetSecondLength(int milliseconds);
 
 protected:
-    virtual void Body() = 0;
+    // Runs the job; returns its failure text, empty when it succeeded or was cancelled.
+    virtual QString Job() = 0;
+    virtual QString CancelledText() const = 0;
+    virtual QString SuccessText() const = 0;
     bool cancelled() const { return cancelEvent_.load(); }
     const std::atomic<bool>& cancelEvent() const { return cancelEvent_; }
     void PostPhase(const char* phase);
@@ -57,8 +60,8 @@ protected:
     QString InternetFailureText() const;
     // statusText for a failed transfer of `remoteName` (empty when it was cancelled).
     QString RequestFailureText(const QString& remoteName) const;
-    // statusText from a failure or the cancel state, with line breaks flattened.
-    void Conclude(const QString& failure, const QString& cancelledText, const QString& successText);
+    // statusText from a failure or the cancel state, with line breaks flattened; reports to the manager.
+    void Conclude(const QString& failure);
 
     CTransferManager& owner_;
     std::unique_ptr<FtpConnection> connection_;
@@ -83,8 +86,9 @@ public:
     QString remoteFolder;
 
 private:
-    void Body() override;
-    QString Upload();
+    QString Job() override;
+    QString CancelledText() const override;
+    QString SuccessText() const override;
 };
 
 // Fetches one server file, or creates a local folder path (a local path ending with '/').
@@ -98,6 +102,7 @@ public:
     bool folderJob = false;
 
 private:
-    void Body() override;
-    QString Download();
+    QString Job() override;
+    QString CancelledText() const override;
+    QString SuccessText() const override;
 };
