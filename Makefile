@@ -6,7 +6,7 @@ TSAN_BUILD ?= build-tsan
 PUBLISH_TESTS = test_ftp_connection test_transfer_manager test_web_client test_ftp_sync test_testing_server_command
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan test-tsan bench fuzz clean
+.PHONY: all setup configure build run test test-asan test-tsan screenshots bench fuzz clean install uninstall
 
 all: build
 
@@ -26,6 +26,20 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+# Pictures of the main windows and dialogs, taken by the GUI tests.
+screenshots: build
+	mkdir -p $(BUILD)/screenshots
+	QUORVANE_SCREENSHOT_DIR=$(abspath $(BUILD))/screenshots scripts/run-tests $(BUILD) -L 'gui|integration'
+
+# `make install` puts the studio under /usr/local (PREFIX=/usr for another
+# prefix; DESTDIR=/some/stage to stage it); `make uninstall` removes exactly
+# what the last install listed in $(BUILD)/install_manifest.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS)

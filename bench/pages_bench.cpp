@@ -3,7 +3,7 @@
 // rewriting of pages with 5,000 and 50,000 links. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <map>
 
-#include "app/kestrova_app.h"
 #include "document/line_breaks.h"
 #include "document/link_rewriter.h"
 #include "document/page_encoding.h"
@@ -56,14 +55,17 @@ QByteArray pageWithLinks(int links) {
     return page + "</body></html>\n";
 }
 
+// The studio's default settings: no detection, Latin-1 when the page names no charset.
+const EncodingDefaults kDefaults{false, QStringLiteral("iso-8859-1")};
+
 void BM_PageLoadAndSave(benchmark::State& state) {
     const QString source = workFile("page.html");
     const QString saved = workFile("saved.html");
     for (auto _ : state) {
-        DecodedPage page = DecodePage(readAll(source));
+        DecodedPage page = DecodePage(readAll(source), kDefaults);
         NormaliseLineBreaks(page.text, "\r\n");
         int codePage = page.codePage;
-        writeAll(saved, EncodePage(page.text, codePage, page.mark, page.text));
+        writeAll(saved, EncodePage(page.text, codePage, page.mark, page.text, kDefaults));
     }
     if (readAll(saved) != readAll(source)) state.SkipWithError("the saved page differs");
 }
@@ -121,15 +123,12 @@ void printRatio(const RecordingReporter& reporter, const char* what, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir home;
     workFolder = &home;
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(variable, home.path().toUtf8());
-    QApplication qapp(argc, argv);
+    QCoreApplication qapp(argc, argv);
     RegistryHive::resetInstance(Environment::registryFilePath());
-    CKestrovaApp app;
-    if (!app.InitInstance()) return 1;
     makeLatin1Page(workFile("page.html"), 20 * 1024 * 1024);
 
     benchmark::Initialize(&argc, argv);

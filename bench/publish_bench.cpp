@@ -2,7 +2,7 @@
 //   bench_publish ftp LOCAL HOST PORT USER PASSWORD REMOTE
 //   bench_publish local SOURCE DESTINATION
 // Prints the wall time in milliseconds; exits 1 when the synchronisation failed.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -23,8 +23,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     SilentUi ui;
     QElapsedTimer clock;

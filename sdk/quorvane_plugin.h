@@ -23,7 +23,7 @@
  *    the windows it is given. It deletes them itself when it receives
  *    OnDetach(0); whatever is left in the studio's panes then is deleted by the
  *    studio before the plug-in is unloaded.
- *  - Interfaces (IHost, IHostContainers, IPluginNotify, CCallbacks) are structs
+ *  - Interfaces (IHost, IHostContainers, IPluginNotify) are structs
  *    whose first member points to a table of functions. Every function takes the
  *    object first. Slots are only ever appended; their order never changes.
  *  - The studio loads plug-ins with local symbol binding (RTLD_LOCAL): two
@@ -38,12 +38,23 @@
 extern "C" {
 #endif
 
-/* Bumped when something is appended to a table; existing slots never move. */
-#define ZD_PLUGIN_INTERFACE_VERSION 1
+/* The API number: raised when something is appended (a slot, a value, a
+ * function); a plug-in built against an older number keeps working. Every slot
+ * below notes the API number it came with ("since"). */
+#define ZD_PLUGIN_API_VERSION 1
+/* The ABI number: raised on any change that breaks plug-ins already built
+ * (a slot that moves or changes its signature, a changed value layout). */
+#define ZD_PLUGIN_ABI_VERSION 1
+/* The first header's name for the API number. */
+#define ZD_PLUGIN_INTERFACE_VERSION ZD_PLUGIN_API_VERSION
 
 /* Marks the functions a plug-in exports. Build plug-ins with
  * -fvisibility=hidden so that nothing else is exported. */
+#if defined(__GNUC__) || defined(__clang__)
 #define ZD_PLUGIN_EXPORT __attribute__((visibility("default")))
+#else
+#define ZD_PLUGIN_EXPORT
+#endif
 
 /* ---------------------------------------------------------------- values */
 
@@ -65,19 +76,19 @@ typedef int (*PluginFunction)(void* context, void* object, unsigned argc, MMValu
 
 /* ------------------------------------------------------ environment table */
 
-/* Slot 1. Registers `function` under `name` (compared exactly, case-sensitive);
+/* Slot 1. Since API 1. Registers `function` under `name` (compared exactly, case-sensitive);
  * registering a name again replaces its function. `name` is copied. The first
  * and last arguments are ignored. Returns 1. */
 typedef int (*MMRegisterFunction)(void* reserved, const char* name, PluginFunction function,
                                   unsigned reservedCount);
-/* Slot 2. Returns the text of a text value: `value` itself as a text pointer.
+/* Slot 2. Since API 1. Returns the text of a text value: `value` itself as a text pointer.
  * The first and last arguments are ignored. */
 typedef const char* (*MMValueToText)(void* reserved, MMValue value, unsigned* reservedLength);
-/* Slot 7. Stores `value` into `*object`. The first and third arguments are
+/* Slot 7. Since API 1. Stores `value` into `*object`. The first and third arguments are
  * ignored. Returns 1. */
 typedef int (*MMValueToObject)(void* reserved, MMValue value, void* reservedClass,
                                MMValue* object);
-/* Slot 14. Evaluates `expression` (the third argument) into `*result` (the
+/* Slot 14. Since API 1. Evaluates `expression` (the third argument) into `*result` (the
  * seventh). Exactly "ZDHostName" yields the text value "ZDExternalHost";
  * exactly "ZDHost" yields the host object, an IHost*. Any other text leaves
  * `*result` unchanged. The other arguments are ignored. Returns 1. */
@@ -105,6 +116,16 @@ typedef struct MMEnvTable {
 typedef int (*MMInitWrapperFunction)(MMEnvTable* table, unsigned size);
 #define ZD_INIT_WRAPPER_NAME "MM_InitWrapper"
 
+/* Optional, since API 1. A plug-in may also export ZD_PluginAbiVersion,
+ * returning the ABI number it was built for; ZD_PLUGIN_DECLARE_ABI() defines it.
+ * The studio looks it up before MM_InitWrapper and refuses a plug-in whose
+ * number differs from its own, with a message. Plug-ins without it load as
+ * before. */
+typedef int (*ZDPluginAbiFunction)(void);
+#define ZD_PLUGIN_ABI_NAME "ZD_PluginAbiVersion"
+#define ZD_PLUGIN_DECLARE_ABI() \
+    ZD_PLUGIN_EXPORT int ZD_PluginAbiVersion(void) { return ZD_PLUGIN_ABI_VERSION; }
+
 /* openDialog is called once per run, after MM_InitWrapper, with argc 0 and the
  * address of the run's result word. The word holds ZD_INT_TO_VALUE(0) when
  * openDialog is called, so a plug-in that stores nothing is unloaded after the
@@ -120,48 +141,47 @@ typedef int (*MMInitWrapperFunction)(MMEnvTable* table, unsigned size);
 typedef struct IHost IHost;
 typedef struct IHostContainers IHostContainers;
 typedef struct IPluginNotify IPluginNotify;
-typedef struct CCallbacks CCallbacks;
 
 /* The host object, obtained by evaluating "ZDHost". One process-wide object;
  * it stays valid while the plug-in is loaded. Slots 2, 5, 6, 7 and 8 need an
  * active page; plug-ins run only while one is, and a resident plug-in is
  * unloaded when the last page closes. */
 typedef struct IHostVtbl {
-    /* 0: the host interface's version: 2. */
+    /* 0: (since 1) the host interface's version: 2. */
     int (*GetVersion)(IHost* self);
-    /* 1: the local root folder of the current site (the site named by the
+    /* 1: (since 1) the local root folder of the current site (the site named by the
      * "Site Name" setting, else the first site); empty when there is none. */
     const char* (*GetSiteRoot)(IHost* self);
-    /* 2: the active page's file path. For a page never saved: the site root,
-     * "\", the page's title and the default document extension; this path is
+    /* 2: (since 1) the active page's file path. For a page never saved: the site root,
+     * "/", the page's title and the default document extension; this path is
      * remembered and the page's relative links are rewritten from it when the
      * page is first saved. Empty when the page has no title. */
     const char* (*GetPagePath)(IHost* self);
-    /* 3: reserved; returns 0. */
+    /* 3: (since 1) reserved; returns 0. */
     int (*Reserved3)(IHost* self);
-    /* 4: reserved; the argument is ignored; returns the empty text. */
+    /* 4: (since 1) reserved; the argument is ignored; returns the empty text. */
     const char* (*Reserved4)(IHost* self, MMValue ignored);
-    /* 5: the whole text of the active page as the editor holds it now. */
+    /* 5: (since 1) the whole text of the active page as the editor holds it now. */
     const char* (*GetPageText)(IHost* self);
-    /* 6: replaces the whole text of the active page with `text` (any line
+    /* 6: (since 1) replaces the whole text of the active page with `text` (any line
      * breaks; the editor receives LF) and refreshes the design view at once. */
     void (*SetPageText)(IHost* self, const char* text);
-    /* 7: the editor's selection as byte offsets from 0, start <= end. */
+    /* 7: (since 1) the editor's selection as byte offsets from 0, start <= end. */
     void (*GetSelection)(IHost* self, int* start, int* end);
-    /* 8: selects from `anchor` to `caret` (byte offsets from 0). */
+    /* 8: (since 1) selects from `anchor` to `caret` (byte offsets from 0). */
     void (*SetSelection)(IHost* self, int anchor, int caret);
-    /* 9: shows the Manage Sites dialog modally; the plug-in stays loaded. */
+    /* 9: (since 1) shows the Manage Sites dialog modally; the plug-in stays loaded. */
     void (*ShowManageSites)(IHost* self);
-    /* 10: the host's containers (the windows for the plug-in's own windows). */
+    /* 10: (since 1) the host's containers (the windows for the plug-in's own windows). */
     IHostContainers* (*GetContainers)(IHost* self);
-    /* 11: reserved; does nothing. */
+    /* 11: (since 1) reserved; does nothing. */
     void (*Reserved11)(IHost* self);
-    /* 12: registers the plug-in's notification object (null unregisters). The
+    /* 12: (since 1) registers the plug-in's notification object (null unregisters). The
      * studio forgets it whenever it unloads the plug-in. */
     void (*SetNotifySink)(IHost* self, IPluginNotify* sink);
-    /* 13: the product code: "ZD". */
+    /* 13: (since 1) the product code: "ZD". */
     const char* (*GetProductCode)(IHost* self);
-    /* 14: release; the host object is static, so this does nothing. Plug-ins
+    /* 14: (since 1) release; the host object is static, so this does nothing. Plug-ins
      * never need to call it. */
     void (*Release)(IHost* self, int flags);
 } IHostVtbl;
@@ -174,15 +194,15 @@ struct IHost {
  * lives while the studio shows it; the plug-in's children of it must be
  * deleted by the plug-in on OnDetach(0) at the latest. */
 typedef struct IHostContainersVtbl {
-    /* 0: the containers interface's version: 1. */
+    /* 0: (since 1) the containers interface's version: 1. */
     int (*GetVersion)(IHostContainers* self);
-    /* 1: the "Menu Preview" page of the active page window; null when there is
+    /* 1: (since 1) the "Menu Preview" page of the active page window; null when there is
      * no active page or it has no preview page. */
     void* (*GetPreviewWindow)(IHostContainers* self);
-    /* 2: the content window of the "Menu Structure" pane, which is shown by
+    /* 2: (since 1) the content window of the "Menu Structure" pane, which is shown by
      * this call; null when there is no main window. */
     void* (*GetStructurePane)(IHostContainers* self);
-    /* 3: the same for the "Menu Settings" pane. */
+    /* 3: (since 1) the same for the "Menu Settings" pane. */
     void* (*GetSettingsPane)(IHostContainers* self);
 } IHostContainersVtbl;
 
@@ -196,54 +216,21 @@ struct IHostContainers {
 /* Implemented by the plug-in, registered with IHost slot 12. The plug-in owns
  * the object; it must stay valid until OnDetach(0) has returned. */
 typedef struct IPluginNotifyVtbl {
-    /* 0: reserved; never called (may be null). */
+    /* 0: (since 1) reserved; never called (may be null). */
     void (*Reserved0)(IPluginNotify* self);
-    /* 1: `reason` is ZD_DETACH_UNLOADING or ZD_DETACH_LAST_PAGE. After
+    /* 1: (since 1) `reason` is ZD_DETACH_UNLOADING or ZD_DETACH_LAST_PAGE. After
      * OnDetach(0) returns, the plug-in is unloaded: delete every widget and
      * stop every timer here. */
     void (*OnDetach)(IPluginNotify* self, int reason);
-    /* 2: the page is about to change (another page, a save, a dialog);
+    /* 2: (since 1) the page is about to change (another page, a save, a dialog);
      * `always1` is 1. */
     void (*OnBeforePageChange)(IPluginNotify* self, int always1);
-    /* 3: the page the plug-in works on may have changed; read it again. */
+    /* 3: (since 1) the page the plug-in works on may have changed; read it again. */
     void (*OnPageSync)(IPluginNotify* self);
 } IPluginNotifyVtbl;
 
 struct IPluginNotify {
     const IPluginNotifyVtbl* vtbl;
-};
-
-/* The interface the studio offers the design engine library. Every slot works
- * on the active page; an out text receives a studio-owned text, valid until
- * the next call of the same slot. */
-typedef struct CCallbacksVtbl {
-    /* 0: activates the main window; `other` is the engine's window. */
-    void (*Activate)(CCallbacks* self, void* other);
-    /* 1: replaces the page text with `html` when the design view is in edit mode. */
-    void (*SetPageHtml)(CCallbacks* self, const char* html);
-    /* 2: moves the caret to `position` when it is not negative. */
-    void (*GotoPosition)(CCallbacks* self, int position);
-    /* 3: sets the anchor (`anchor` non-zero) or the current position. */
-    void (*SetPosition)(CCallbacks* self, int position, int anchor);
-    /* 4: gives the code editor the keyboard focus. */
-    void (*FocusEditor)(CCallbacks* self);
-    /* 5: the page text with its base element (empty without an active page). */
-    void (*GetPreviewText)(CCallbacks* self, const char** text);
-    /* 6: the page text, cut to `count` characters from `first` unless either is -1. */
-    void (*GetEditorText)(CCallbacks* self, const char** text, int first, int count);
-    /* 7-12: the page's flags PreviewCurrent, DesignEngineMark, DesignInSync. */
-    unsigned char (*GetPreviewCurrent)(CCallbacks* self);
-    void (*SetPreviewCurrent)(CCallbacks* self, int value);
-    unsigned char (*GetDesignEngineMark)(CCallbacks* self);
-    void (*SetDesignEngineMark)(CCallbacks* self, int value);
-    unsigned char (*GetDesignInSync)(CCallbacks* self);
-    void (*SetDesignInSync)(CCallbacks* self, int value);
-    /* 13: the page's file path (empty for a page never saved). */
-    void (*GetPagePath)(CCallbacks* self, const char** path);
-} CCallbacksVtbl;
-
-struct CCallbacks {
-    const CCallbacksVtbl* vtbl;
 };
 
 #ifdef __cplusplus

@@ -3,22 +3,26 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "app/about_dialog.h"
-#include "app/session_restore.h"
+#include "core/session_restore.h"
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
-#include "extensions/plugin_manager.h"
+#include "dialogs/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
+#include "dialogs/manage_sites_dlg.h"
+#include "dialogs/progress_dlg.h"
+#include "dialogs/site_definition_dlg.h"
+#include "plugins/host_object.h"
 #include "plugins/plugin_notifications.h"
 #include "publish/testing_server_command.h"
-#include "sites/manage_sites_dlg.h"
-#include "sites/site_definition_dlg.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "ui/qt_prompts.h"
 #include "platform/environment.h"
 #include "views/callback_manager.h"
 #include "views/child_frame.h"
@@ -35,14 +39,20 @@ const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
 
 CKestrovaApp* theApp() { return runningApp; }
 
-CKestrovaApp::CKestrovaApp() : extensionInstaller_(std::make_unique<CExtensionInstaller>()) {
+CKestrovaApp::CKestrovaApp()
+    : extensionInstaller_(std::make_unique<CExtensionInstaller>()),
+      pluginNotifications_(std::make_unique<PluginNotifications>(*this, pageEvents_)) {
     runningApp = this;
+    Prompts::setStandard(&qtPrompts());
     extensionInstaller_->setListener(&plugins_);
+    extensionInstaller_->setProgressWindows(ProgressDlg::Windows());
+    CHost::instance()->Attach(this);
 }
 
 CKestrovaApp::~CKestrovaApp() {
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
+    CHost::instance()->Attach(nullptr);
     CCallbackManager::destroy();
     delete docTemplate_;
     delete mainWindow_;
@@ -73,11 +83,7 @@ void CKestrovaApp::GetEncodingList(QStringList* names, QStringList* descriptions
     if (codePages) *codePages = codePages_;
 }
 
-int CKestrovaApp::CharsetToCodePage(const QString& name) const {
-    if (name.isEmpty()) return -1;
-    const qsizetype index = charsetNames_.indexOf(name.toLower());
-    return index < 0 ? -1 : static_cast<int>(codePages_[index]);
-}
+int CKestrovaApp::CharsetToCodePage(const QString& name) const { return Charsets::codePageOf(name); }
 
 // A settings file that had to be kept aside, or a settings folder that cannot
 // be written, is reported once; the studio goes on with what it has in memory.
@@ -155,19 +161,16 @@ bool CKestrovaApp::CreateMainWindow() {
     frame->setHandler(Cmd::UpdateTestingServer, [this] {
         if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
     });
-    PluginNotifications::Install();
-    BeforeManageSitesCommand = &PluginNotifications::BeforeManageSites;
-    AfterManageSitesCommand = &PluginNotifications::AfterManageSites;
+    pluginSession_.AttachFrame(frame);
+    extensionInstaller_->extensions().setPromptOwner(frame);
     plugins_.AttachToFrame();
-    frame->setHandler(Cmd::ManagePlugins, [this, frame] {
-        CPluignInstallDlg manager(frame);
-        manager.SetExtensionList(&extensionInstaller_->extensions());
-        manager.exec();
-    });
+    frame->setHandler(Cmd::ManagePlugins, [this] { ShowPluginManager(); });
     plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
-    docTemplate_ = new CZDKMultiDocTemplate(frame);
+    docTemplate_ = new CZDKMultiDocTemplate(
+        frame, PageServices{settings_, sites_, pageEvents_, TextUpdateInProgress, DesignEditMode});
+    CCallbackManager::instance().Attach(docTemplate_);
     ConnectPageCommands(*frame, *docTemplate_);
     connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
     connect(frame, &CMainFrame::activationChanged, this, [](bool active, bool minimized) {
@@ -190,14 +193,7 @@ bool CKestrovaApp::SaveAllModified() {
 }
 
 void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
-    CKestrovaDoc* document = GetActiveDocument();
-    if (!document || !document->GetView()) return;
-    QByteArray copy = text;
-    NormaliseLineBreaks(copy, "\n");
-    TextUpdateInProgress = true;
-    document->GetView()->SetEditorText(copy);
-    if (refresh) document->RefreshPreview();
-    TextUpdateInProgress = false;
+    if (docTemplate_) docTemplate_->ReplaceActivePageText(text, refresh);
 }
 
 void CKestrovaApp::OnRefreshTimer() {
@@ -208,7 +204,7 @@ void CKestrovaApp::OnRefreshTimer() {
 // Without a loaded design engine, or while it is busy, nothing is refreshed and
 // no new timer is started.
 bool CKestrovaApp::RefreshActivePreview() {
-    TextUpdateInProgress = true;
+    TextUpdateCounter::Scope update(TextUpdateInProgress);
     DesignEngineBinding& engine = DesignEngineBinding::instance();
     CKestrovaDoc* document = GetActiveDocument();
     const bool refresh = document && engine.isLoaded() && !engine.IsEngineBusy();
@@ -216,7 +212,6 @@ bool CKestrovaApp::RefreshActivePreview() {
         document->RefreshPreview();
         document->PreviewCurrent = true;
     }
-    TextUpdateInProgress = false;
     return refresh;
 }
 
@@ -237,19 +232,21 @@ bool CKestrovaApp::SaveSettings() {
 
 void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {
     if (!frame && docTemplate_) frame = docTemplate_->ActivePageWindow();
-    if (!frame) return;
-    int first = 0;
-    int second = 0;
-    frame->GetPaneSizes(first, second);
-    settings_.showDesignView.setValue(frame->IsDesignShown() ? 1 : 0);
-    settings_.nominator.setValue(first);
-    settings_.denominator.setValue(first + second);
-    settings_.childMaximized.setValue(frame->isMaximized() ? 1 : 0);
-    const QRect rect = frame->normalRect();
-    settings_.activeChildLeft.setValue(rect.left());
-    settings_.activeChildTop.setValue(rect.top());
-    settings_.activeChildRight.setValue(rect.left() + rect.width());
-    settings_.activeChildBottom.setValue(rect.top() + rect.height());
+    if (frame) frame->StoreLayout(settings_);
+}
+
+void CKestrovaApp::ShowPluginManager(const QString& package) {
+    CPluignInstallDlg manager(plugins_, *extensionInstaller_, mainWindow_);
+    manager.SetExtensionList(&extensionInstaller_->extensions());
+    // Installed from inside the dialog's loop, so the manager is on screen under
+    // the installer's questions and shows the result.
+    if (!package.isEmpty())
+        QTimer::singleShot(0, &manager, [&manager, package] { manager.InstallPackageFile(package); });
+    manager.exec();
+}
+
+void CKestrovaApp::InstallPackageLater(const QString& package) {
+    QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
@@ -258,8 +255,10 @@ bool CKestrovaApp::NewSite(QString* outName) {
     return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
 }
 
+void CKestrovaApp::ShowManageSites() { ::ShowManageSites(sites_, mainWindow_); }
+
 void CKestrovaApp::OnManageSites() {
-    if (BeforeManageSitesCommand) BeforeManageSitesCommand();
-    ShowManageSites(mainWindow_);
-    if (AfterManageSitesCommand) AfterManageSitesCommand();
+    emit pageEvents_.manageSitesStarting();
+    ShowManageSites();
+    emit pageEvents_.manageSitesFinished();
 }

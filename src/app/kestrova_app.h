@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
+#include "document/page_events.h"
+#include "document/text_update.h"
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_session.h"
+#include "plugins/plugin_studio.h"
 #include "sites/sites.h"
 
 class CChildFrame;
@@ -19,11 +22,13 @@ class CMainFrame;
 class CKestrovaDoc;
 class CZDKMultiDocTemplate;
 class CExtensionInstaller;
+class PluginNotifications;
 
-// The application object: owns the settings, the encoding list and the other
-// long-lived state of the studio. Exactly one exists while the studio runs;
-// theApp() reaches it.
-class CKestrovaApp : public QObject {
+// The application object: builds the studio's subsystems, wires them together
+// and owns them with the other long-lived state (settings, encoding list).
+// Exactly one exists while the studio runs; theApp() reaches it, and only
+// main() and this folder use that.
+class CKestrovaApp : public QObject, public PluginStudio {
     Q_OBJECT
 public:
     CKestrovaApp();
@@ -39,13 +44,15 @@ public:
     CZDKSettings& settings() { return settings_; }
     const CZDKSettings& settings() const { return settings_; }
     // The installer, with the list of installed extensions.
-    CExtensionInstaller& extensionInstaller() { return *extensionInstaller_; }
+    CExtensionInstaller& extensionInstaller() override { return *extensionInstaller_; }
 
     // The document of the main window's active page window, or none.
     CKestrovaDoc* GetActiveDocument() const;
-    CMainFrame* mainWindow() const { return mainWindow_; }
+    CMainFrame* mainWindow() const override { return mainWindow_; }
     // The page documents and their windows (null before the main window exists).
-    CZDKMultiDocTemplate* docTemplate() const { return docTemplate_; }
+    CZDKMultiDocTemplate* docTemplate() const override { return docTemplate_; }
+    // The hub the page events go through.
+    PageEvents& pageEvents() { return pageEvents_; }
 
     // Puts `text` into the active page as the program's own change (line breaks
     // made LF), refreshing its preview when asked.
@@ -61,39 +68,42 @@ public:
 
     QByteArray GetLineBreak() const { return settings_.GetLineBreak(); }
     QString GetDefaultCharset() const { return settings_.encodeType.value(); }
-    QString GetDefaultExtension() const { return settings_.defaultDocumentExtension.value(); }
+    QString GetDefaultExtension() const override { return settings_.defaultDocumentExtension.value(); }
     bool SaveSettings();
     // Captures `frame`'s layout (null: the active page window) into the layout
     // settings in memory; the exit write stores them.
     void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
+    // Shows the Plugin Manager; with a package path it installs that package
+    // first, asking the usual questions.
+    void ShowPluginManager(const QString& package = {});
+    // The same once the event loop runs (a package named on the command line).
+    void InstallPackageLater(const QString& package);
+
     // The installed plug-ins as commands, and the state of the running one.
-    CZDKPlugins& plugins() { return plugins_; }
-    PluginSession& pluginSession() { return pluginSession_; }
+    CZDKPlugins& plugins() override { return plugins_; }
+    PluginSession& pluginSession() override { return pluginSession_; }
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
 
     CZDKSites& sites() { return sites_; }
     QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
-    QString GetCurrentSiteRoot() const { return sites_.GetCurrentSiteRoot(); }
+    QString GetCurrentSiteRoot() const override { return sites_.GetCurrentSiteRoot(); }
+    void ShowManageSites() override;
     // Runs the new-site flow over the main window; the new site becomes current.
     bool NewSite(QString* outName = nullptr);
     bool DuplicateSite(const QString& name, QString* outName = nullptr) {
         return sites_.DuplicateSite(name, outName);
     }
-    // Run just before and just after the "Manage Sites..." command shows its
-    // dialog (the plug-in host tells a resident plug-in through them).
-    std::function<void()> BeforeManageSitesCommand;
-    std::function<void()> AfterManageSitesCommand;
 
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
     // "1, 0, 3, 0" -> "1.0.3.0".
     static QString NormaliseVersion(QString raw);
 
-    // Marks text changed by the program rather than by the user.
-    bool TextUpdateInProgress = false;
+    // Set while the program, not the user, changes an editor's text.
+    TextUpdateCounter TextUpdateInProgress;
     // The design view's edit mode.
     int DesignEditMode = 0;
 
@@ -106,7 +116,8 @@ private:
     void OnRefreshTimer();
     void OnManageSites();
 
-    CZDKPlugins plugins_;
+    PageEvents pageEvents_;
+    CZDKPlugins plugins_{*this};
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     CZDKSites sites_{settings_.siteName};
@@ -116,6 +127,7 @@ private:
     CMainFrame* mainWindow_ = nullptr;
     PluginSession pluginSession_;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;
+    std::unique_ptr<PluginNotifications> pluginNotifications_;
 };
 
 // The application object of the running studio (null before it exists).

@@ -1,10 +1,11 @@
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/kestrova_app.h"
 #include "ui/main_frame.h"
 
@@ -24,34 +25,43 @@ void scheduleScreenshot(CKestrovaApp& app, const QString& file) {
     });
 }
 
+QStringList rawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Help, version and usage errors are answered before the application object
+// exists, so they need no display.
+bool answeredWithoutStarting(const CommandLine& command) {
+    if (command.action == CommandLine::Action::Run) return false;
+    std::FILE* stream = command.action == CommandLine::Action::Fail ? stderr : stdout;
+    std::fputs(command.output.toLocal8Bit().constData(), stream);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLine command = ParseCommandLine(rawArguments(argc, argv));
+    if (answeredWithoutStarting(command)) return command.exitCode;
+
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zondrivet Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zondrivet"));
     QApplication::setApplicationVersion(CKestrovaApp::ProductVersion());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Zondrivet Quorvane"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the main window to <file> after start-up, then quit."),
-        QStringLiteral("file"));
-    parser.addOption(screenshot);
-    parser.addPositionalArgument(QStringLiteral("page"), QStringLiteral("A page to open."));
-    parser.process(qapp);
-    const QStringList pages = parser.positionalArguments();
+    // Matches the installed desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.zondrivet.Quorvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.zondrivet.Quorvane")));
 
     CKestrovaApp app;
-    if (!app.InitInstance(pages.value(0))) {
+    if (!app.InitInstance(command.page)) {
         app.ExitInstance();
         return 1;
     }
-    if (parser.isSet(screenshot)) scheduleScreenshot(app, parser.value(screenshot));
+    if (!command.package.isEmpty()) app.InstallPackageLater(command.package);
+    if (!command.screenshot.isEmpty()) scheduleScreenshot(app, command.screenshot);
     qapp.exec();
     return app.ExitInstance();
 }

@@ -5,33 +5,20 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "app/kestrova_app.h"
+#include "core/settings_store.h"
 #include "document/line_breaks.h"
 #include "document/link_rewriter.h"
-#include "document/page_notify_sink.h"
+#include "document/page_editor.h"
+#include "document/page_events.h"
+#include "document/page_host.h"
 #include "document/page_skeleton.h"
+#include "document/text_update.h"
 #include "platform/prompts.h"
-#include "ui/main_frame.h"
-#include "views/doc_template.h"
-#include "views/kestrova_view.h"
 
 namespace {
 
 constexpr int kDefaultRefreshInterval = 2000;
 int refreshInterval = kDefaultRefreshInterval;
-
-// Sets the editor's text as the program's own change, not the user's.
-class ProgramTextUpdate {
-public:
-    ProgramTextUpdate() {
-        if (theApp()) theApp()->TextUpdateInProgress = true;
-    }
-    ~ProgramTextUpdate() {
-        if (theApp()) theApp()->TextUpdateInProgress = false;
-    }
-};
-
-bool textUpdateInProgress() { return theApp() && theApp()->TextUpdateInProgress; }
 
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -40,7 +27,7 @@ QString folderOf(const QString& path) {
 
 }  // namespace
 
-CKestrovaDoc::CKestrovaDoc() = default;
+CKestrovaDoc::CKestrovaDoc(PageHost& host) : host_(host) {}
 CKestrovaDoc::~CKestrovaDoc() = default;
 
 int CKestrovaDoc::RefreshInterval() { return refreshInterval; }
@@ -49,38 +36,23 @@ void CKestrovaDoc::SetRefreshInterval(int milliseconds) {
     refreshInterval = milliseconds > 0 ? milliseconds : kDefaultRefreshInterval;
 }
 
-QTimer* CKestrovaDoc::RefreshTimer() {
-    CMainFrame* frame = theApp() ? theApp()->mainWindow() : nullptr;
-    return frame ? frame->refreshTimer() : nullptr;
-}
+QTimer* CKestrovaDoc::RefreshTimer() const { return host_.refreshTimer(); }
 
-void CKestrovaDoc::SetView(CKestrovaView* view) {
-    view_ = view;
-    if (!view) return;
-    connect(view, &CKestrovaView::textModified, this, &CKestrovaDoc::OnTextModified);
-    connect(view, &CKestrovaView::editorUpdated, this, &CKestrovaDoc::OnEditorUpdate);
-}
-
-void CKestrovaDoc::NotifyPageChange(int pageState) {
-    PageNotifySink* sink = PageNotifySink::installed();
-    if (!sink || !sink->PluginRunning()) return;
-    if (sink->HasPluginSink()) sink->OnBeforePageChange(1);
-    sink->SetPluginPageState(pageState);
-}
+void CKestrovaDoc::NotifyPageChange(int pageState) { emit host_.pageEvents().pageChanging(pageState); }
 
 void CKestrovaDoc::ReportFailure(const QString& text) const {
-    if (CZDKMultiDocTemplate::IsRestoring()) return;
+    if (host_.isRestoring()) return;
     showMessage(text, {}, Prompts::Icon::Error);
 }
 
 bool CKestrovaDoc::OnNewDocument() {
     NotifyPageChange(0);
-    if (!view_ || !theApp()) return false;
-    const CZDKSettings& settings = theApp()->settings();
+    if (!view_) return false;
+    const CZDKSettings& settings = host_.settings();
     const int documentType = settings.defaultDocumentType.value();
     QByteArray skeleton = PageSkeleton(documentType);
-    InsertCharsetMeta(skeleton, CodePage, documentType, theApp()->GetDefaultCharset(),
-                      theApp()->GetLineBreak());
+    InsertCharsetMeta(skeleton, CodePage, documentType, settings.encodeType.value(),
+                      settings.GetLineBreak());
     view_->SetEditorText(skeleton);
     view_->EmptyUndoBuffer();
     SetModifiedFlag(false);
@@ -97,19 +69,19 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
         ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
         return false;
     }
-    DecodedPage page = DecodePage(bytes);
+    DecodedPage page = DecodePage(bytes, EncodingDefaults::From(host_.settings()));
     CodePage = page.codePage;
     mark_ = page.mark;
     FileText = page.text;
     {
-        ProgramTextUpdate update;
+        TextUpdateCounter::Scope update(host_.textUpdates());
         view_->SetEditorReadOnly(false);
         view_->SetEditorText(FileText);
     }
     view_->EmptyUndoBuffer();
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
     RefreshPreview();
-    if (theApp() && theApp()->mainWindow()) theApp()->mainWindow()->update();
+    host_.repaintFrame();
     SetPathName(path);
     SetModifiedFlag(false);
     UpdateModifiedMarker();
@@ -132,9 +104,10 @@ void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fil
 
 bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     QByteArray text = GetEditorText();
-    NormaliseLineBreaks(text, theApp() ? theApp()->GetLineBreak() : QByteArray("\r\n"));
+    NormaliseLineBreaks(text, host_.settings().GetLineBreak());
     RewriteLinksOnSave(text, path);
-    const QByteArray bytes = EncodePage(text, CodePage, mark_, FileText);
+    const QByteArray bytes =
+        EncodePage(text, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
 
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
@@ -171,20 +144,19 @@ void CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) 
 }
 
 QString CKestrovaDoc::ProposedSaveName() const {
-    if (!theApp()) return DefaultPageName(title_, QString(), QString());
-    return DefaultPageName(title_, theApp()->GetDefaultExtension(), theApp()->GetCurrentSiteRoot());
+    return DefaultPageName(title_, host_.settings().defaultDocumentExtension.value(),
+                           host_.currentSiteRoot());
 }
 
 bool CKestrovaDoc::DoSave(const QString& path, bool replace) {
     QString target = path;
     if (target.isEmpty()) {
         const QString proposed = pathName_.isEmpty() ? ProposedSaveName() : pathName_;
-        PageNotifySink* sink = PageNotifySink::installed();
-        const bool notify = sink && sink->HasPluginSink();
-        if (notify) sink->OnBeforePageChange(1);
+        PageEvents& events = host_.pageEvents();
+        emit events.saveAsStarting();
         target = Prompts::current().saveFile(nullptr, QStringLiteral("Save As"), proposed,
                                              QStringLiteral("All Files (*)"));
-        if (notify) sink->OnPageSync();
+        emit events.saveAsFinished();
         if (target.isEmpty()) return false;
     }
     if (!OnSaveDocument(target)) return false;
@@ -226,7 +198,7 @@ void CKestrovaDoc::SetPathName(const QString& path, bool addToRecentFiles) {
     SetTitle(QFileInfo(path).fileName());
     UpdateModifiedMarker();
     emit pathNameChanged(pathName_);
-    if (addToRecentFiles) CZDKMultiDocTemplate::AddToRecentFiles(path);
+    if (addToRecentFiles) host_.addToRecentFiles(path);
 }
 
 QByteArray CKestrovaDoc::GetEditorText() {
@@ -251,9 +223,9 @@ void CKestrovaDoc::RefreshPreview() {
 void CKestrovaDoc::OnTextModified() {
     QTimer* timer = RefreshTimer();
     if (timer) timer->stop();
-    if (theApp() && theApp()->mainWindow()) theApp()->mainWindow()->update();
+    host_.repaintFrame();
     UpdateModifiedMarker();
-    if (textUpdateInProgress()) return;
+    if (host_.textUpdates().InProgress()) return;
     PreviewCurrent = false;
     DesignInSync = false;
     if (timer) timer->start(refreshInterval);
@@ -266,7 +238,7 @@ void CKestrovaDoc::UpdateModifiedMarker() {
 }
 
 void CKestrovaDoc::OnEditorUpdate() {
-    if (textUpdateInProgress() || PreviewCurrent) return;
+    if (host_.textUpdates().InProgress() || PreviewCurrent) return;
     if (QTimer* timer = RefreshTimer()) timer->start(refreshInterval);
 }
 

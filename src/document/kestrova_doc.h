@@ -2,14 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "document/page_encoding.h"
 
-#include "views/kestrova_view.h"
+class PageEditor;
+class PageHost;
 class QTimer;
-class QWidget;
 
 // The document of one HTML page. The text lives in the page's code editor; the
 // document turns the file's bytes into that text and back (encoding, line
@@ -20,11 +19,12 @@ class CKestrovaDoc : public QObject {
 public:
     static inline const QString ModifiedMarker = QStringLiteral(" *");
 
-    CKestrovaDoc();
+    explicit CKestrovaDoc(PageHost& host);
     ~CKestrovaDoc() override;
 
-    void SetView(CKestrovaView* view);
-    CKestrovaView* GetView() const { return view_; }
+    // Not owned; the window that shows the editor clears it before the editor goes.
+    void SetView(PageEditor* view) { view_ = view; }
+    PageEditor* GetView() const { return view_; }
 
     bool OnNewDocument();
     bool OnOpenDocument(const QString& path);
@@ -80,9 +80,10 @@ private:
     void RewriteLinksOnSave(QByteArray& text, const QString& newPath);
     void UpdateModifiedMarker();
     QString ProposedSaveName() const;
-    static QTimer* RefreshTimer();
+    QTimer* RefreshTimer() const;
 
-    QPointer<CKestrovaView> view_;
+    PageHost& host_;
+    PageEditor* view_ = nullptr;
     QString pathName_;
     QString title_;
     QByteArray pageText_;

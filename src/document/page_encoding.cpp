@@ -1,6 +1,6 @@
 #include "document/page_encoding.h"
 
-#include "app/kestrova_app.h"
+#include "core/settings_store.h"
 #include "document/line_breaks.h"
 
 namespace {
@@ -23,22 +23,19 @@ const MarkInfo* markInfo(ByteOrderMark mark) {
     return nullptr;
 }
 
-int charsetToCodePage(const QString& name) {
-    return theApp() ? theApp()->CharsetToCodePage(name) : -1;
-}
-
 // Steps 2 and 3 of finding a code page: the default charset or detection, and 0
 // when neither knows.
-int fallbackCodePage(const QByteArray& detectFrom) {
-    const CKestrovaApp* app = theApp();
-    if (!app) return 0;
-    int codePage = app->settings().detectType.value() == 0
-                       ? charsetToCodePage(app->GetDefaultCharset())
-                       : DetectCodePage(detectFrom);
+int fallbackCodePage(const QByteArray& detectFrom, const EncodingDefaults& defaults) {
+    const int codePage = defaults.detect ? DetectCodePage(detectFrom)
+                                         : Charsets::codePageOf(defaults.defaultCharset);
     return codePage < 0 ? 0 : codePage;
 }
 
 }  // namespace
+
+EncodingDefaults EncodingDefaults::From(const CZDKSettings& settings) {
+    return {settings.detectType.value() != 0, settings.encodeType.value()};
+}
 
 int CharsetFromDeclaration(const QByteArray& text) {
     const qsizetype charset = text.indexOf("charset");
@@ -55,7 +52,7 @@ int CharsetFromDeclaration(const QByteArray& text) {
         const char c = text[end];
         if (c == '"' || c == ';' || c == ' ' || c == closingQuote) {
             if (end == start) return -1;
-            const int codePage = charsetToCodePage(QString::fromLatin1(text.mid(start, end - start)));
+            const int codePage = Charsets::codePageOf(QString::fromLatin1(text.mid(start, end - start)));
             // Text where the declaration can be read is not UTF-16: such a
             // declaration is a mislabelled UTF-8 page, as browsers take it.
             return codePage == 1200 || codePage == 1201 ? 65001 : codePage;
@@ -66,7 +63,7 @@ int CharsetFromDeclaration(const QByteArray& text) {
 
 int DetectCodePage(const QByteArray& bytes) { return Charsets::detectCodePage(bytes); }
 
-DecodedPage DecodePage(const QByteArray& fileBytes) {
+DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults) {
     DecodedPage page;
     QByteArray bytes = fileBytes;
     for (const MarkInfo& info : kMarks) {
@@ -79,7 +76,7 @@ DecodedPage DecodePage(const QByteArray& fileBytes) {
     }
     if (page.mark == ByteOrderMark::None) {
         page.codePage = CharsetFromDeclaration(bytes);
-        if (page.codePage == -1) page.codePage = fallbackCodePage(bytes);
+        if (page.codePage == -1) page.codePage = fallbackCodePage(bytes, defaults);
     }
     page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report);
     if (page.report.invalidBytes && page.mark != ByteOrderMark::None)
@@ -89,14 +86,14 @@ DecodedPage DecodePage(const QByteArray& fileBytes) {
 }
 
 QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
-                      const QByteArray& fileText) {
+                      const QByteArray& fileText, const EncodingDefaults& defaults) {
     const MarkInfo* info = markInfo(mark);
     if (info) {
         codePage = info->codePage;
     } else {
         const int declared = CharsetFromDeclaration(text);
         if (declared != -1) codePage = declared;
-        if (codePage == -1) codePage = fallbackCodePage(fileText);
+        if (codePage == -1) codePage = fallbackCodePage(fileText, defaults);
     }
     QByteArray bytes = Charsets::fromUtf8(static_cast<uint32_t>(codePage), text);
     if (info) bytes.prepend(info->bytes);

@@ -17,6 +17,17 @@ int CharsetFromDeclaration(const QByteArray& text);
 // The code page the detector finds most likely, or -1.
 int DetectCodePage(const QByteArray& bytes);
 
+class CZDKSettings;
+
+// Where a page's code page comes from when neither a mark nor a declaration
+// gives it: detection, or the default charset (none: no conversion).
+struct EncodingDefaults {
+    bool detect = false;
+    QString defaultCharset;
+
+    static EncodingDefaults From(const CZDKSettings& settings);
+};
+
 // A page file's bytes turned into the editor's text.
 struct DecodedPage {
     QByteArray text;  // UTF-8 with LF line breaks
@@ -28,13 +39,13 @@ struct DecodedPage {
 // Finds the page's code page (mark, declaration, then the default charset or
 // detection by "Detect type"), converts the bytes to UTF-8 and normalises the
 // line breaks to LF.
-DecodedPage DecodePage(const QByteArray& fileBytes);
+DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults);
 
 // The bytes to write for `text` (UTF-8, line breaks already chosen). Updates
 // `codePage` from the text's declaration unless a mark fixes the encoding;
 // `fileText` is what detection looks at when the code page is still open.
 QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
-                      const QByteArray& fileText);
+                      const QByteArray& fileText, const EncodingDefaults& defaults);
 
 // The charset name shown for a code page in messages.
 QString CharsetNameOf(int codePage);

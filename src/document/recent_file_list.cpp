@@ -1,6 +1,6 @@
 #include "document/recent_file_list.h"
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 
 namespace {

@@ -5,10 +5,9 @@
 
 #include <memory>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "extensions/file_transaction.h"
 #include "extensions/package_extraction.h"
-#include "extensions/progress_dlg.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 
@@ -50,17 +49,20 @@ int CExtensionInstaller::BrowseAndInstall() {
     return InstallPackage();
 }
 
+std::unique_ptr<Progress> CExtensionInstaller::OpenProgress(const QString& title,
+                                                           const QString& status) const {
+    return progressWindows_ ? progressWindows_(title, status) : nullptr;
+}
+
 int CExtensionInstaller::InstallPackage() {
-    ProgressDlg progress;
-    progress.setWindowTitle(QStringLiteral("Installing Extension..."));
-    progress.SetStatusText(QStringLiteral("Extracting data..."));
-    progress.showNow();
-    const std::optional<ExtractedPackage> package = ExtractPackage(packagePath_, &progress);
+    std::unique_ptr<Progress> progress = OpenProgress(QStringLiteral("Installing Extension..."),
+                                                      QStringLiteral("Extracting data..."));
+    const std::optional<ExtractedPackage> package = ExtractPackage(packagePath_, progress.get());
     if (!package) return 0;
-    const int result = Install(*package, progress);
-    if (result == 1) progress.SetStatusText(QStringLiteral("Cleaning up..."));
+    const int result = Install(*package, progress.get());
+    if (result == 1 && progress) progress->SetStatusText(QStringLiteral("Cleaning up..."));
     package->dir->remove();
-    progress.close();
+    progress.reset();
     if (result == 1) {
         extensions_.LoadInstalled(true);
         changed();
@@ -71,7 +73,7 @@ int CExtensionInstaller::InstallPackage() {
 // Everything is checked before anything in the data folder changes; the files
 // of a replaced version and those overwritten are kept until the new version is
 // complete, and put back when it cannot be.
-int CExtensionInstaller::Install(const ExtractedPackage& package, ProgressDlg& progress) {
+int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* progress) {
     extensions_.setManifestPath(package.folder + package.manifestName);
     int replaced = -1;
     const int check = extensions_.CheckPackage(replaced);
@@ -87,13 +89,15 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, ProgressDlg& p
         for (const QString& file : UnsharedFiles(replaced, nullptr)) kept.setAside(file);
         kept.setAside(CExtensionList::inDataFolder(extensions_.at(replaced).manifest));
     }
-    progress.SetStatusText(QStringLiteral("Copying data..."));
-    progress.SetRange(int(sources.size()));
-    progress.SetStep(1);
+    if (progress) {
+        progress->SetStatusText(QStringLiteral("Copying data..."));
+        progress->SetRange(int(sources.size()));
+        progress->SetStep(1);
+    }
     bool ok = true;
     for (qsizetype i = 0; ok && i < sources.size(); ++i) {
         ok = copyKept(kept, sources[i], targets[i], "CreateFullDirectory error", "CopyFile error");
-        if (ok) progress.StepIt();
+        if (ok && progress) progress->StepIt();
     }
     const QString storedManifest =
         CExtensionList::dataFolder() + QStringLiteral("PluginInfo/") + package.manifestName;
@@ -113,7 +117,7 @@ QStringList CExtensionInstaller::Destinations(const QString& manifest) {
     return destinations;
 }
 
-QStringList CExtensionInstaller::UnsharedFiles(int index, ProgressDlg* progress) {
+QStringList CExtensionInstaller::UnsharedFiles(int index, Progress* progress) {
     const QString workingPath = extensions_.manifestPath();
     const QList<PluginDescription> installed = extensions_.entries();
     QStringList files = Destinations(installed[index].manifest);
@@ -136,12 +140,8 @@ QStringList CExtensionInstaller::UnsharedFiles(int index, ProgressDlg* progress)
 int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
     if (index < 0 || index >= extensions_.size()) return -1;
     aboutToChange(index);
-    std::unique_ptr<ProgressDlg> progress;
-    if (!quiet) {
-        progress = std::make_unique<ProgressDlg>();
-        progress->SetStatusText(QStringLiteral("Analysing shared data..."));
-        progress->showNow();
-    }
+    std::unique_ptr<Progress> progress;
+    if (!quiet) progress = OpenProgress({}, QStringLiteral("Analysing shared data..."));
     const QStringList files = UnsharedFiles(index, progress.get());
     if (progress) {
         progress->SetStatusText(QStringLiteral("Removing data..."));
@@ -154,7 +154,7 @@ int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
     }
     const bool removed = QFile::remove(CExtensionList::inDataFolder(extensions_.at(index).manifest));
     PruneEmptyFolders(CExtensionList::dataFolder());
-    if (progress) progress->close();
+    progress.reset();
     if (!removed) return 0;
     extensions_.removeAt(index);
     changed();

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "extensions/extension_list.h"
+#include "extensions/progress.h"
 
-class ProgressDlg;
 struct ExtractedPackage;
 
 // Told about changes to the installed extensions: the running plug-in must be
@@ -38,11 +38,14 @@ public:
     CExtensionList& extensions() { return extensions_; }
     // Not owned; may be null.
     void setListener(ExtensionChangeListener* listener) { listener_ = listener; }
+    // Where progress is shown; without it the work goes on with none.
+    void setProgressWindows(ProgressWindows windows) { progressWindows_ = std::move(windows); }
 
 private:
-    int Install(const ExtractedPackage& package, ProgressDlg& progress);
+    int Install(const ExtractedPackage& package, Progress* progress);
     // The files of the installed extension at `index` that no other one lists.
-    QStringList UnsharedFiles(int index, ProgressDlg* progress);
+    QStringList UnsharedFiles(int index, Progress* progress);
+    std::unique_ptr<Progress> OpenProgress(const QString& title, const QString& status) const;
     QStringList Destinations(const QString& manifest);
     void aboutToChange(int index);
     void changed();
@@ -50,6 +53,7 @@ private:
     QString packagePath_;
     CExtensionList extensions_;
     ExtensionChangeListener* listener_ = nullptr;
+    ProgressWindows progressWindows_;
 };
 
 // Installs every package in MXP/ beside the executable, in name order. Stops at

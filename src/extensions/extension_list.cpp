@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "extensions/manifest_paths.h"
 #include "extensions/xml_reader.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
-#include "ui/main_frame.h"
 
 namespace {
 
@@ -140,8 +138,7 @@ int CExtensionList::CheckPackage(int& index) {
         const QString question =
             QStringLiteral("Version %1 of %2 plugin is already installed. Do you want to replace it with version %3?")
                 .arg(installed.version, installed.name, incoming.version);
-        QWidget* owner = theApp() ? theApp()->mainWindow() : nullptr;
-        if (Prompts::current().message(owner, question, QStringLiteral("Version Conflict"),
+        if (Prompts::current().message(promptOwner_, question, QStringLiteral("Version Conflict"),
                                        Prompts::Icon::None, Prompts::Buttons::YesNo) != Prompts::Yes)
             return -1;
         index = i;

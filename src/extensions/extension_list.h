@@ -6,6 +6,8 @@
 
 #include "extensions/plugin_description.h"
 
+class QWidget;
+
 class CXmlReader;
 
 // The installed extensions, kept sorted by their order, rebuilt from the
@@ -39,9 +41,13 @@ public:
     static QString dataFolder();
     static QString inDataFolder(const QString& relative);
 
+    // The window the version question sits on (not owned; null: none).
+    void setPromptOwner(QWidget* owner) { promptOwner_ = owner; }
+
 private:
     bool IsCompatible(const CXmlReader& reader, bool quiet) const;
 
     QList<PluginDescription> entries_;
+    QWidget* promptOwner_ = nullptr;
     QString manifestPath_;
 };

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "platform/environment.h"
 
 bool FileTransaction::open() {

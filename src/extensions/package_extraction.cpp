@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "extensions/package_reader.h"
-#include "extensions/progress_dlg.h"
+#include "extensions/progress.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 class FolderSink : public PackageSink {
 public:
-    FolderSink(ExtractedPackage& result, ProgressDlg* progress, qint64 packageSize)
+    FolderSink(ExtractedPackage& result, Progress* progress, qint64 packageSize)
         : result_(result), progress_(progress) {
         // The bar counts in units small enough to fit its int range.
         while ((packageSize >> shift_) > 0x7FFFFFFF) ++shift_;
@@ -48,7 +48,7 @@ public:
 
 private:
     ExtractedPackage& result_;
-    ProgressDlg* progress_;
+    Progress* progress_;
     QFile member_;
     int shift_ = 0;
     quint64 done_ = 0;
@@ -56,7 +56,7 @@ private:
 
 }  // namespace
 
-std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, ProgressDlg* progress) {
+std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progress* progress) {
     QFile package(packagePath);
     PackageStatus status = PackageStatus::OpenFailed;
     ExtractedPackage result;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-class ProgressDlg;
+class Progress;
 
 // A package extracted into a private temporary folder, removed with the object.
 struct ExtractedPackage {
@@ -18,4 +18,4 @@ struct ExtractedPackage {
 // temporary folder, advancing `progress` (which may be null) by the stored
 // bytes read. Failures are reported in message boxes, except those that the
 // format ends silently; nothing is ever written outside that folder.
-std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, ProgressDlg* progress);
+std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progress* progress);

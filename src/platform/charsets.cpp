@@ -170,6 +170,14 @@ QString charsetOf(int codePage) {
     return {};
 }
 
+int codePageOf(const QString& name) {
+    if (name.isEmpty()) return -1;
+    const QString lowered = name.toLower();
+    for (const EncodingEntry& entry : encodingList())
+        if (entry.charset == lowered) return static_cast<int>(entry.codePage);
+    return -1;
+}
+
 QString icuName(uint32_t codePage) {
     const CodePageRow* row = rowOf(codePage);
     return row ? QString::fromLatin1(row->icu) : QString();

@@ -27,6 +27,10 @@ const QVector<EncodingEntry>& encodingList();
 // The charset name of the first list entry with `codePage`, or empty.
 QString charsetOf(int codePage);
 
+// The code page of the list entry named `name` lower-cased; -1 for an empty or
+// unknown name.
+int codePageOf(const QString& name);
+
 // The ICU converter name of a Windows code page, or empty when unknown.
 QString icuName(uint32_t codePage);
 

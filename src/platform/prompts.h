@@ -31,10 +31,12 @@ public:
     virtual QString browseFolder(QWidget* owner, const QString& title,
                                  const QString& startFolder) = 0;
 
-    // The installed implementation (the Qt one unless a test installed another).
+    // The installed implementation, else the standard one (the program's dialogs).
     static Prompts& current();
-    // Installs `prompts` (not owned); nullptr restores the Qt implementation.
+    // Installs `prompts` (not owned); nullptr restores the standard implementation.
     static void install(Prompts* prompts);
+    // The program puts its real dialogs here at start-up (not owned).
+    static void setStandard(Prompts* prompts);
 };
 
 // Short forms for the common cases.

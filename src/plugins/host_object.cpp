@@ -1,9 +1,9 @@
 #include "plugins/host_object.h"
 
-#include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
 #include "platform/environment.h"
-#include "sites/manage_sites_dlg.h"
+#include "plugins/plugin_session.h"
+#include "plugins/plugin_studio.h"
 #include "ui/main_frame.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
@@ -30,16 +30,15 @@ CHost* CHost::instance() {
     return &host;
 }
 
-namespace {
-
-CKestrovaDoc* activePage() { return theApp()->GetActiveDocument(); }
-
-}  // namespace
+CKestrovaDoc* CHost::ActivePage() {
+    CZDKMultiDocTemplate* pages = studio() ? studio()->docTemplate() : nullptr;
+    return pages ? pages->ActiveDocument() : nullptr;
+}
 
 int CHost::GetVersion(IHost*) { return 2; }
 
 const char* CHost::GetSiteRoot(IHost* host) {
-    self(host)->siteRoot_ = theApp()->GetCurrentSiteRoot().toUtf8();
+    self(host)->siteRoot_ = studio() ? studio()->GetCurrentSiteRoot().toUtf8() : QByteArray();
     return self(host)->siteRoot_.constData();
 }
 
@@ -48,14 +47,14 @@ const char* CHost::GetSiteRoot(IHost* host) {
 const char* CHost::GetPagePath(IHost* host) {
     QByteArray& path = self(host)->pagePath_;
     path.clear();
-    if (CKestrovaDoc* page = activePage()) {
+    if (CKestrovaDoc* page = ActivePage()) {
         QString name = page->GetPathName();
         QString title = page->GetTitle();
         if (title.endsWith(CKestrovaDoc::ModifiedMarker)) title.chop(CKestrovaDoc::ModifiedMarker.size());
         if (name.isEmpty() && !title.isEmpty()) {
-            const QString root = theApp()->GetCurrentSiteRoot();
+            const QString root = studio()->GetCurrentSiteRoot();
             name = (root.isEmpty() ? QStringLiteral("/") : Environment::withSlash(root)) + title +
-                   theApp()->GetDefaultExtension();
+                   studio()->GetDefaultExtension();
             page->ProvisionalPath = name;
         }
         path = name.toUtf8();
@@ -68,36 +67,40 @@ int CHost::Reserved3(IHost*) { return 0; }
 const char* CHost::Reserved4(IHost*, MMValue) { return ""; }
 
 const char* CHost::GetPageText(IHost* host) {
-    CKestrovaDoc* page = activePage();
+    CKestrovaDoc* page = ActivePage();
     self(host)->pageText_ = page ? page->GetEditorText() : QByteArray();
     return self(host)->pageText_.constData();
 }
 
 void CHost::SetPageText(IHost*, const char* text) {
-    if (text) theApp()->ReplaceActivePageText(QByteArray(text), true);
+    CZDKMultiDocTemplate* pages = studio() ? studio()->docTemplate() : nullptr;
+    if (text && pages) pages->ReplaceActivePageText(QByteArray(text), true);
 }
 
 void CHost::GetSelection(IHost*, int* start, int* end) {
-    CKestrovaDoc* page = activePage();
-    if (!page || !page->GetView()) return;
-    CKestrovaView* editor = page->GetView();
+    CKestrovaDoc* page = ActivePage();
+    CKestrovaView* editor = ViewOf(page);
+    if (!editor) return;
     if (start) *start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     if (end) *end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
 }
 
 void CHost::SetSelection(IHost*, int anchor, int caret) {
-    CKestrovaDoc* page = activePage();
-    if (page && page->GetView()) page->GetView()->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
+    CKestrovaDoc* page = ActivePage();
+    if (CKestrovaView* editor = ViewOf(page))
+        editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
 }
 
-void CHost::ShowManageSites(IHost*) { ::ShowManageSites(theMainFrame()); }
+void CHost::ShowManageSites(IHost*) {
+    if (studio()) studio()->ShowManageSites();
+}
 
 IHostContainers* CHost::GetContainers(IHost* host) { return self(host)->containers(); }
 
 void CHost::Reserved11(IHost*) {}
 
 void CHost::SetNotifySink(IHost*, IPluginNotify* sink) {
-    theApp()->pluginSession().PluginNotifySink = sink;
+    if (studio()) studio()->pluginSession().PluginNotifySink = sink;
 }
 
 const char* CHost::GetProductCode(IHost*) { return "ZD"; }
@@ -107,17 +110,19 @@ void CHost::Release(IHost*, int) {}
 int CHost::GetContainersVersion(IHostContainers*) { return 1; }
 
 void* CHost::GetPreviewWindow(IHostContainers*) {
-    CZDKMultiDocTemplate* pages = CZDKMultiDocTemplate::instance();
+    if (!studio()) return nullptr;
+    CZDKMultiDocTemplate* pages = studio()->docTemplate();
     CChildFrame* active = pages ? pages->ActivePageWindow() : nullptr;
     QWidget* window = active ? active->menuPreviewPage() : nullptr;
-    theApp()->pluginSession().handedOut(window);
+    studio()->pluginSession().handedOut(window);
     return window;
 }
 
 void* CHost::PaneContent(int index) {
-    CMainFrame* frame = theMainFrame();
+    if (!studio()) return nullptr;
+    CMainFrame* frame = studio()->mainWindow();
     QWidget* content = frame ? frame->ShowPluginPaneContent(index) : nullptr;
-    theApp()->pluginSession().handedOut(content);
+    studio()->pluginSession().handedOut(content);
     return content;
 }
 

@@ -4,12 +4,18 @@
 
 #include "quorvane_plugin.h"
 
+class CKestrovaDoc;
+
 // The host object a plug-in obtains by evaluating "ZDHost": one process-wide
 // IHost with its IHostContainers member. It has no state of its own beyond the
 // texts it hands out; every slot works on the studio's current state.
+class PluginStudio;
+
 class CHost : public IHost {
 public:
     static CHost* instance();
+    // The studio the slots work on (not owned); until attached they find nothing.
+    void Attach(PluginStudio* studio) { studio_ = studio; }
     IHostContainers* containers() { return &containers_; }
 
 private:
@@ -41,7 +47,11 @@ private:
     static const IHostVtbl kHostTable;
     static const IHostContainersVtbl kContainersTable;
 
+    static PluginStudio* studio() { return instance()->studio_; }
+    static CKestrovaDoc* ActivePage();
+
     IHostContainers containers_;
+    PluginStudio* studio_ = nullptr;
     QByteArray siteRoot_;
     QByteArray pagePath_;
     QByteArray pageText_;

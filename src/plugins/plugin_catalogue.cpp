@@ -8,9 +8,10 @@
 #include <QMenu>
 #include <QToolBar>
 
-#include "app/kestrova_app.h"
+#include "core/settings_store.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
+#include "plugins/plugin_session.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -22,14 +23,14 @@ QString dataFolderWithoutSlash() {
     return folder;
 }
 
-QAction* manageAction() {
-    CMainFrame* frame = theMainFrame();
-    return frame ? frame->action(Cmd::ManagePlugins) : nullptr;
-}
-
 }  // namespace
 
-CZDKPlugins::CZDKPlugins() = default;
+CZDKPlugins::CZDKPlugins(PluginStudio& studio) : studio_(studio) {}
+
+QAction* CZDKPlugins::ManageAction() const {
+    CMainFrame* frame = studio_.mainWindow();
+    return frame ? frame->action(Cmd::ManagePlugins) : nullptr;
+}
 
 CZDKPlugins::~CZDKPlugins() = default;
 
@@ -38,7 +39,7 @@ void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     for (const PluginDescription& entry : entries) {
         const int id = kFirstCommand + count();
         auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
-                                                     entry.name, id);
+                                                     entry.name, id, studio_);
         item->action()->setStatusTip(entry.description);
         connect(item->action(), &QAction::triggered, this, [this, id] { OnPluginCommand(id); });
         items_.push_back(std::move(item));
@@ -50,7 +51,7 @@ void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
 void CZDKPlugins::RebuildCatalogue() {
     // A catalogue that was not cleared first would list everything twice.
     ClearCatalogue();
-    BuildCatalogue(theApp()->extensionInstaller().extensions().entries());
+    BuildCatalogue(studio_.extensionInstaller().extensions().entries());
 }
 
 void CZDKPlugins::extensionsChanged() {
@@ -72,11 +73,11 @@ void CZDKPlugins::ArrangeBar() {
     bar_->clear();
     for (const auto& item : items_) bar_->addAction(item->action());
     if (!items_.empty()) separator_ = bar_->addSeparator();
-    if (QAction* manage = manageAction()) bar_->addAction(manage);
+    if (QAction* manage = ManageAction()) bar_->addAction(manage);
 }
 
 void CZDKPlugins::AttachToFrame() {
-    CMainFrame* frame = theMainFrame();
+    CMainFrame* frame = studio_.mainWindow();
     if (!frame) return;
     bar_ = frame->pluginsBar();
     ArrangeBar();
@@ -96,7 +97,7 @@ void CZDKPlugins::AttachToFrame() {
 
 // Plug-in commands are available only while a page window is active.
 void CZDKPlugins::UpdateEnabled() {
-    CMainFrame* frame = theMainFrame();
+    CMainFrame* frame = studio_.mainWindow();
     SetCommandsEnabled(frame && frame->mdiArea()->activeSubWindow());
 }
 
@@ -107,7 +108,7 @@ void CZDKPlugins::SetCommandsEnabled(bool pageActive) {
 void CZDKPlugins::FillPluginsMenu(QMenu* popup) const {
     for (const auto& item : items_) popup->addAction(item->action());
     if (!items_.empty()) popup->addSeparator();
-    if (QAction* manage = manageAction()) popup->addAction(manage);
+    if (QAction* manage = ManageAction()) popup->addAction(manage);
 }
 
 CZDKPluginItem* CZDKPlugins::FindItem(int id) const {
@@ -117,25 +118,25 @@ CZDKPluginItem* CZDKPlugins::FindItem(int id) const {
 }
 
 CZDKPluginItem* CZDKPlugins::CurrentItem() const {
-    const int active = theApp()->pluginSession().ActivePluginCommand;
+    const int active = studio_.pluginSession().ActivePluginCommand;
     return active == -1 ? nullptr : FindItem(active);
 }
 
 bool CZDKPlugins::CheckPluginButton(int id) {
     const CZDKPluginItem* before = CurrentItem();
-    theApp()->pluginSession().ActivePluginCommand = id;
+    studio_.pluginSession().ActivePluginCommand = id;
     for (const auto& item : items_) item->action()->setChecked(item->commandId() == id);
     return before != CurrentItem();
 }
 
 void CZDKPlugins::RecheckActiveButton() {
-    const int active = theApp()->pluginSession().ActivePluginCommand;
+    const int active = studio_.pluginSession().ActivePluginCommand;
     if (FindItem(active)) CheckPluginButton(active);
 }
 
 void CZDKPlugins::OnPluginCommand(int id) {
     const CZDKPluginItem* before = CurrentItem();
-    theApp()->pluginSession().ClosePlugin();
+    studio_.pluginSession().ClosePlugin();
     CZDKPluginItem* pressed = FindItem(id);
     if (pressed && pressed != before) {
         CheckPluginButton(id);
@@ -145,8 +146,8 @@ void CZDKPlugins::OnPluginCommand(int id) {
 }
 
 int CZDKPlugins::PrepareCatalogueChange(int index) {
-    PluginSession& session = theApp()->pluginSession();
-    const CExtensionList& installed = theApp()->extensionInstaller().extensions();
+    PluginSession& session = studio_.pluginSession();
+    const CExtensionList& installed = studio_.extensionInstaller().extensions();
     bool close = index == -1;
     if (index >= 0 && index < installed.size() && session.LoadedPluginModule) {
         // File names compare without regard to letter case, as the packages'

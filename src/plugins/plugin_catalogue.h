@@ -10,6 +10,7 @@
 #include "extensions/extension_installer.h"
 #include "extensions/plugin_description.h"
 #include "plugins/plugin_item.h"
+#include "plugins/plugin_studio.h"
 
 class QMenu;
 class QToolBar;
@@ -23,7 +24,7 @@ class CZDKPlugins : public QObject, public ExtensionChangeListener {
 public:
     static constexpr int kFirstCommand = 313;
 
-    CZDKPlugins();
+    explicit CZDKPlugins(PluginStudio& studio);
     ~CZDKPlugins() override;
 
     void BuildCatalogue(const QList<PluginDescription>& entries);
@@ -36,6 +37,7 @@ public:
     // The running plug-in's item, or null.
     CZDKPluginItem* CurrentItem() const;
     int count() const { return static_cast<int>(items_.size()); }
+    PluginSession& session() { return studio_.pluginSession(); }
     CZDKPluginItem* item(int index) const { return items_.at(index).get(); }
 
     // Makes `id` the active command (-1: none), checks only its button;
@@ -71,6 +73,9 @@ private:
     void UpdateEnabled();
     void SetCommandsEnabled(bool pageActive);
 
+    QAction* ManageAction() const;
+
+    PluginStudio& studio_;
     std::vector<std::unique_ptr<CZDKPluginItem>> items_;
     QPointer<QToolBar> bar_;
     QPointer<QAction> separator_;

@@ -2,11 +2,12 @@
 
 #include <dlfcn.h>
 
-#include "app/kestrova_app.h"
 #include "platform/prompts.h"
 #include "plugins/host_object.h"
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_function_map.h"
+#include "plugins/plugin_session.h"
+#include "plugins/plugin_studio.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ constexpr MMValue kInitialResult = ZD_INT_TO_VALUE(0);
 
 }  // namespace
 
-CPluginEnv::CPluginEnv(QString dllPath, QWidget* parent)
-    : QDialog(parent), dllPath_(std::move(dllPath)) {
+CPluginEnv::CPluginEnv(QString dllPath, PluginStudio& studio, QWidget* parent)
+    : QDialog(parent), dllPath_(std::move(dllPath)), studio_(studio) {
     setWindowTitle(QStringLiteral("Plug-in"));
     setAccessibleName(windowTitle());
     setModal(true);
@@ -66,12 +67,26 @@ void CPluginEnv::showEvent(QShowEvent* event) {
 
 // Loads the module and calls MM_InitWrapper; false after a reported failure.
 bool CPluginEnv::LoadAndInitialise() {
-    PluginSession& session = theApp()->pluginSession();
+    PluginSession& session = studio_.pluginSession();
     QString reason;
     if (!session.LoadModule(dllPath_, &reason)) {
         Prompts::current().message(this,
                                    QStringLiteral("Error due loading of plug-in dll\n\n") + reason,
                                    {}, Prompts::Icon::Error);
+        return false;
+    }
+    // A plug-in that states the ABI it was built for must match ours.
+    const auto abi = reinterpret_cast<ZDPluginAbiFunction>(
+        dlsym(session.LoadedPluginModule, ZD_PLUGIN_ABI_NAME));
+    if (abi && abi() != ZD_PLUGIN_ABI_VERSION) {
+        Prompts::current().message(
+            this,
+            QStringLiteral("The plug-in was built for plug-in interface %1, but this studio "
+                           "offers interface %2. It needs to be rebuilt for this studio.\n\n%3")
+                .arg(abi())
+                .arg(ZD_PLUGIN_ABI_VERSION)
+                .arg(dllPath_),
+            {}, Prompts::Icon::Error);
         return false;
     }
     auto init = reinterpret_cast<MMInitWrapperFunction>(
@@ -87,15 +102,15 @@ bool CPluginEnv::LoadAndInitialise() {
 }
 
 void CPluginEnv::RunPlugin() {
-    PluginSession& session = theApp()->pluginSession();
+    PluginSession& session = studio_.pluginSession();
     PluginFunctionMap::instance().clear();
     if (session.LoadedPluginModule) session.ClosePlugin();
     if (!LoadAndInitialise()) return;
     MMValue result = kInitialResult;
     PluginFunctionMap::instance().call(this, ZD_OPEN_DIALOG_NAME, 0, nullptr, &result);
-    if (ZD_VALUE_TO_INT(result) != -1 && theApp()->plugins().CurrentItem()) {
+    if (ZD_VALUE_TO_INT(result) != -1 && studio_.plugins().CurrentItem()) {
         session.ClosePlugin();
-        theApp()->plugins().CheckPluginButton(-1);
+        studio_.plugins().CheckPluginButton(-1);
     }
     close();
 }

@@ -5,6 +5,8 @@
 
 #include "quorvane_plugin.h"
 
+class PluginStudio;
+
 // The small "Plug-in" dialog of one run request. All the plug-in work happens
 // once, when the modal loop first shows it: load the module, hand it the
 // environment table, call its openDialog, and keep or unload it by the result
@@ -13,7 +15,7 @@
 class CPluginEnv : public QDialog {
     Q_OBJECT
 public:
-    explicit CPluginEnv(QString dllPath, QWidget* parent = nullptr);
+    CPluginEnv(QString dllPath, PluginStudio& studio, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -23,6 +25,7 @@ private:
     bool LoadAndInitialise();
 
     QString dllPath_;
+    PluginStudio& studio_;
     MMEnvTable table_{};
     bool ran_ = false;
 };

@@ -2,13 +2,15 @@
 
 #include <QString>
 
+class PluginStudio;
 class QAction;
 
 // One installed plug-in in the catalogue: its module, icon, name, and the
 // command (313 + its position) of its button and menu entry.
 class CZDKPluginItem {
 public:
-    CZDKPluginItem(QString dllPath, QString iconPath, QString name, int commandId);
+    CZDKPluginItem(QString dllPath, QString iconPath, QString name, int commandId,
+                   PluginStudio& studio);
     virtual ~CZDKPluginItem();
     CZDKPluginItem(const CZDKPluginItem&) = delete;
     CZDKPluginItem& operator=(const CZDKPluginItem&) = delete;
@@ -30,4 +32,5 @@ private:
     QString name_;
     int commandId_;
     QAction* action_;
+    PluginStudio& studio_;
 };

@@ -1,19 +1,11 @@
 #include "plugins/plugin_notifications.h"
 
-#include "app/kestrova_app.h"
-#include "document/page_notify_sink.h"
+#include "document/page_events.h"
+#include "plugins/plugin_catalogue.h"
+#include "plugins/plugin_session.h"
+#include "plugins/plugin_studio.h"
 
 namespace {
-
-PluginSession& session() { return theApp()->pluginSession(); }
-
-bool pluginActive() { return theApp()->plugins().CurrentItem() != nullptr; }
-
-// The registered sink; null when none.
-IPluginNotify* sink() { return session().PluginNotifySink; }
-
-// The sink when a plug-in is active, else null.
-IPluginNotify* activeSink() { return pluginActive() ? sink() : nullptr; }
 
 void beforePageChange(IPluginNotify* notify) {
     if (notify) notify->vtbl->OnBeforePageChange(notify, 1);
@@ -23,53 +15,69 @@ void pageSync(IPluginNotify* notify) {
     if (notify) notify->vtbl->OnPageSync(notify);
 }
 
-// What the page documents tell the running plug-in.
-class HostPageNotifySink : public PageNotifySink {
-public:
-    bool PluginRunning() const override { return theApp() && pluginActive(); }
-    bool HasPluginSink() const override { return theApp() && sink(); }
-    void OnBeforePageChange(int) override { beforePageChange(sink()); }
-    void OnPageSync() override { pageSync(sink()); }
-    void SetPluginPageState(int state) override { session().PluginPageState = state; }
-};
-
 }  // namespace
 
-namespace PluginNotifications {
-
-void Install() {
-    static HostPageNotifySink pageSink;
-    PageNotifySink::install(&pageSink);
+PluginNotifications::PluginNotifications(PluginStudio& studio, PageEvents& events)
+    : studio_(studio) {
+    connect(&events, &PageEvents::pageChanging, this, &PluginNotifications::PageChanging);
+    connect(&events, &PageEvents::saveAsStarting, this, &PluginNotifications::SaveAsStarting);
+    connect(&events, &PageEvents::saveAsFinished, this, &PluginNotifications::SaveAsFinished);
+    connect(&events, &PageEvents::manageSitesStarting, this, &PluginNotifications::BeforeManageSites);
+    connect(&events, &PageEvents::manageSitesFinished, this, &PluginNotifications::AfterManageSites);
+    connect(&events, &PageEvents::previewStarting, this, &PluginNotifications::PreviewStarting);
+    connect(&events, &PageEvents::tabChanging, this, &PluginNotifications::BeforeTabChange);
+    connect(&events, &PageEvents::tabChanged, this, &PluginNotifications::AfterTabChange);
+    connect(&events, &PageEvents::pageWindowClosed, this, &PluginNotifications::PageWindowClosed);
+    connect(&events, &PageEvents::lastTabRemoved, this, &PluginNotifications::LastTabRemoved);
 }
 
-void BeforeManageSites() { beforePageChange(sink()); }
+bool PluginNotifications::PluginActive() const { return studio_.plugins().CurrentItem() != nullptr; }
 
-void AfterManageSites() { pageSync(sink()); }
-
-void PreviewStarting() {
-    session().PluginPageState = -1;
-    pageSync(activeSink());
+// A page changes while a plug-in runs: its sink hears first, then the state is kept.
+void PluginNotifications::PageChanging(int pageState) {
+    if (!PluginActive()) return;
+    PluginSession& session = studio_.pluginSession();
+    beforePageChange(session.PluginNotifySink);
+    session.PluginPageState = pageState;
 }
 
-void BeforeTabChange() {
-    const int state = session().PluginPageState;
-    if (state == 1 || state == -1) beforePageChange(activeSink());
+void PluginNotifications::SaveAsStarting() { beforePageChange(studio_.pluginSession().PluginNotifySink); }
+
+void PluginNotifications::SaveAsFinished() { pageSync(studio_.pluginSession().PluginNotifySink); }
+
+void PluginNotifications::BeforeManageSites() {
+    beforePageChange(studio_.pluginSession().PluginNotifySink);
 }
 
-void AfterTabChange() {
-    if (!session().LoadedPluginModule) return;
-    const int state = session().PluginPageState;
-    if (state == 0 || state == -1) pageSync(sink());
-    session().PluginPageState = -1;
+void PluginNotifications::AfterManageSites() { pageSync(studio_.pluginSession().PluginNotifySink); }
+
+void PluginNotifications::PreviewStarting() {
+    PluginSession& session = studio_.pluginSession();
+    session.PluginPageState = -1;
+    if (PluginActive()) pageSync(session.PluginNotifySink);
 }
 
-void PageWindowClosed() { session().PluginPageState = 0; }
-
-void LastTabRemoved() {
-    if (!pluginActive()) return;
-    if (IPluginNotify* notify = sink()) notify->vtbl->OnDetach(notify, ZD_DETACH_LAST_PAGE);
-    session().ClosePlugin();
-    theApp()->plugins().CheckPluginButton(-1);
+void PluginNotifications::BeforeTabChange() {
+    const int state = studio_.pluginSession().PluginPageState;
+    if ((state == 1 || state == -1) && PluginActive())
+        beforePageChange(studio_.pluginSession().PluginNotifySink);
 }
 
-}  // namespace PluginNotifications
+void PluginNotifications::AfterTabChange() {
+    PluginSession& session = studio_.pluginSession();
+    if (!session.LoadedPluginModule) return;
+    const int state = session.PluginPageState;
+    if (state == 0 || state == -1) pageSync(session.PluginNotifySink);
+    session.PluginPageState = -1;
+}
+
+void PluginNotifications::PageWindowClosed() { studio_.pluginSession().PluginPageState = 0; }
+
+void PluginNotifications::LastTabRemoved() {
+    if (!PluginActive()) return;
+    PluginSession& session = studio_.pluginSession();
+    if (IPluginNotify* notify = session.PluginNotifySink)
+        notify->vtbl->OnDetach(notify, ZD_DETACH_LAST_PAGE);
+    session.ClosePlugin();
+    studio_.plugins().CheckPluginButton(-1);
+}

@@ -1,26 +1,30 @@
 #pragma once
 
-// The page events a running plug-in is told about through the notification
-// object it registered, and the page state they leave. The page documents
-// report theirs (new page, open, the save question, Save As) through the sink
-// that Install() puts in place; the studio's window, site and preview code
-// calls the functions below at the moments named.
-namespace PluginNotifications {
+#include <QObject>
 
-// Puts the plug-in host's sink in place for the page documents.
-void Install();
+class PageEvents;
+class PluginStudio;
 
-// Around the "Manage Sites..." dialog.
-void BeforeManageSites();
-void AfterManageSites();
-// A preview in a browser is starting.
-void PreviewStarting();
-// The selected page tab is about to change to another existing tab, and has.
-void BeforeTabChange();
-void AfterTabChange();
-// A page window has closed.
-void PageWindowClosed();
-// The last page tab has been removed: the running plug-in is closed.
-void LastTabRemoved();
+// Tells the running plug-in about the page events of the hub, through the
+// notification object it registered, and keeps the page state they leave.
+class PluginNotifications : public QObject {
+    Q_OBJECT
+public:
+    PluginNotifications(PluginStudio& studio, PageEvents& events);
 
-}  // namespace PluginNotifications
+private:
+    void PageChanging(int pageState);
+    void SaveAsStarting();
+    void SaveAsFinished();
+    void BeforeManageSites();
+    void AfterManageSites();
+    void PreviewStarting();
+    void BeforeTabChange();
+    void AfterTabChange();
+    void PageWindowClosed();
+    void LastTabRemoved();
+
+    bool PluginActive() const;
+
+    PluginStudio& studio_;
+};

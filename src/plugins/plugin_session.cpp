@@ -46,6 +46,6 @@ int PluginSession::ClosePlugin() {
     FreeModule();
     const int previous = ActivePluginCommand;
     ActivePluginCommand = -1;
-    if (CMainFrame* frame = theMainFrame()) frame->HidePluginPanes();
+    if (frame_) frame_->HidePluginPanes();
     return previous;
 }

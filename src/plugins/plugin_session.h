@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "quorvane_plugin.h"
+#include "ui/main_frame.h"
 
 // The state of the running plug-in, held by the application object: at most
 // one plug-in module is loaded at any time.
@@ -42,7 +43,11 @@ public:
     // plug-in's and must not outlive its code.
     void handedOut(QWidget* window);
 
+    // The main window whose plug-in panes are hidden when the plug-in closes.
+    void AttachFrame(CMainFrame* frame) { frame_ = frame; }
+
 private:
+    QPointer<CMainFrame> frame_;
     QString loadedPath_;
     QList<QPointer<QWidget>> handedOut_;
 };

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "publish/publish_ui.h"

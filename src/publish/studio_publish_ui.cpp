@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "extensions/progress_dlg.h"
+#include "dialogs/progress_dlg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <chrono>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "publish/transfer_manager.h"
 
 namespace {

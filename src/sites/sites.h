@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "sites/site_item.h"
 
 class QWidget;

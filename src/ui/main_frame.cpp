@@ -15,8 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "ui/command_ids.h"
 #include "ui/window_menu.h"
@@ -98,10 +97,6 @@ const MenuDef kMenus[] = {
 const char* const kPaneCaptions[CMainFrame::kPluginPaneCount] = {"Menu Structure", "Menu Settings"};
 
 }  // namespace
-
-CMainFrame* theMainFrame() {
-    return theApp() ? theApp()->mainWindow() : nullptr;
-}
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Zondrivet Quorvane"));

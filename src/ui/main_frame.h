@@ -88,6 +88,3 @@ private:
     QTimer* refreshTimer_ = nullptr;
     bool pageMenu_ = false;
 };
-
-// The main window of the running studio, or null.
-CMainFrame* theMainFrame();

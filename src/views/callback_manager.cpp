@@ -3,9 +3,10 @@
 #include <QMetaObject>
 #include <memory>
 
-#include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
+#include "document/text_update.h"
 #include "ui/main_frame.h"
+#include "views/doc_template.h"
 #include "views/kestrova_view.h"
 
 namespace {
@@ -15,22 +16,22 @@ std::unique_ptr<CCallbackManager>& manager() {
     return instance;
 }
 
-CKestrovaDoc* activePage() { return theApp() ? theApp()->GetActiveDocument() : nullptr; }
-
-CKestrovaView* activeEditor() {
-    CKestrovaDoc* page = activePage();
-    return page ? page->GetView() : nullptr;
-}
-
 CCallbackManager& self(CCallbacks* callbacks) { return *static_cast<CCallbackManager*>(callbacks); }
 
-// Sets one of the active page's flags; nothing without an active page.
-void setFlag(bool CKestrovaDoc::*flag, int value) {
-    if (CKestrovaDoc* page = activePage()) page->*flag = value != 0;
+CKestrovaDoc* activePage(CCallbacks* callbacks) {
+    CZDKMultiDocTemplate* pages = self(callbacks).pages();
+    return pages ? pages->ActiveDocument() : nullptr;
 }
 
-unsigned char flagOf(bool CKestrovaDoc::*flag) {
-    CKestrovaDoc* page = activePage();
+CKestrovaView* activeEditor(CCallbacks* callbacks) { return ViewOf(activePage(callbacks)); }
+
+// Sets one of the active page's flags; nothing without an active page.
+void setFlag(CCallbacks* callbacks, bool CKestrovaDoc::*flag, int value) {
+    if (CKestrovaDoc* page = activePage(callbacks)) page->*flag = value != 0;
+}
+
+unsigned char flagOf(CCallbacks* callbacks, bool CKestrovaDoc::*flag) {
+    CKestrovaDoc* page = activePage(callbacks);
     return page && page->*flag ? 1 : 0;
 }
 
@@ -57,83 +58,83 @@ void CCallbackManager::destroy() { manager().reset(); }
 
 // The engine's window took the focus: the main window becomes the active one,
 // after the engine's own handling is over.
-void CCallbackManager::Activate(CCallbacks*, void*) {
-    if (!theApp() || !theApp()->mainWindow()) return;
-    QMetaObject::invokeMethod(theApp()->mainWindow(), &QWidget::activateWindow, Qt::QueuedConnection);
+void CCallbackManager::Activate(CCallbacks* callbacks, void*) {
+    CZDKMultiDocTemplate* pages = self(callbacks).pages();
+    if (!pages) return;
+    QMetaObject::invokeMethod(pages->frame(), &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
-void CCallbackManager::SetPageHtml(CCallbacks*, const char* html) {
-    CKestrovaApp* app = theApp();
-    if (!app || !app->DesignEditMode || !html) return;
-    app->TextUpdateInProgress = true;
-    if (CKestrovaDoc* page = activePage()) {
+void CCallbackManager::SetPageHtml(CCallbacks* callbacks, const char* html) {
+    CZDKMultiDocTemplate* pages = self(callbacks).pages();
+    if (!pages || !pages->designEditMode() || !html) return;
+    TextUpdateCounter::Scope update(pages->textUpdates());
+    if (CKestrovaDoc* page = pages->ActiveDocument()) {
         page->SaveCaretPosition();
-        app->ReplaceActivePageText(QByteArray(html), false);
+        pages->ReplaceActivePageText(QByteArray(html), false);
         page->PreviewCurrent = page->DesignEngineMark = page->DesignInSync = true;
         page->RestoreCaretPosition();
     }
-    app->TextUpdateInProgress = false;
 }
 
-void CCallbackManager::GotoPosition(CCallbacks*, int position) {
-    if (CKestrovaView* editor = activeEditor(); editor && position >= 0) editor->GotoPosition(position);
+void CCallbackManager::GotoPosition(CCallbacks* callbacks, int position) {
+    if (CKestrovaView* editor = activeEditor(callbacks); editor && position >= 0) editor->GotoPosition(position);
 }
 
-void CCallbackManager::SetPosition(CCallbacks*, int position, int anchor) {
-    CKestrovaView* editor = activeEditor();
+void CCallbackManager::SetPosition(CCallbacks* callbacks, int position, int anchor) {
+    CKestrovaView* editor = activeEditor(callbacks);
     if (!editor || position < 0) return;
     editor->SendScintilla(anchor ? QsciScintillaBase::SCI_SETANCHOR
                                  : QsciScintillaBase::SCI_SETCURRENTPOS,
                           static_cast<unsigned long>(position));
 }
 
-void CCallbackManager::FocusEditor(CCallbacks*) {
-    if (CKestrovaView* editor = activeEditor()) editor->setFocus();
+void CCallbackManager::FocusEditor(CCallbacks* callbacks) {
+    if (CKestrovaView* editor = activeEditor(callbacks)) editor->setFocus();
 }
 
 void CCallbackManager::GetPreviewText(CCallbacks* callbacks, const char** text) {
     CCallbackManager& me = self(callbacks);
     me.previewText_.clear();
-    if (CKestrovaDoc* page = activePage()) page->GetPreviewText(me.previewText_);
+    if (CKestrovaDoc* page = activePage(callbacks)) page->GetPreviewText(me.previewText_);
     if (text) *text = me.previewText_.constData();
 }
 
 void CCallbackManager::GetEditorText(CCallbacks* callbacks, const char** text, int first,
                                      int count) {
     CCallbackManager& me = self(callbacks);
-    if (CKestrovaDoc* page = activePage()) {
+    if (CKestrovaDoc* page = activePage(callbacks)) {
         me.editorText_ = page->GetEditorText();
         if (first != -1 && count != -1) me.editorText_ = me.editorText_.mid(first, count);
     }
     if (text) *text = me.editorText_.constData();
 }
 
-unsigned char CCallbackManager::GetPreviewCurrent(CCallbacks*) {
-    return flagOf(&CKestrovaDoc::PreviewCurrent);
+unsigned char CCallbackManager::GetPreviewCurrent(CCallbacks* callbacks) {
+    return flagOf(callbacks, &CKestrovaDoc::PreviewCurrent);
 }
 
-void CCallbackManager::SetPreviewCurrent(CCallbacks*, int value) {
-    setFlag(&CKestrovaDoc::PreviewCurrent, value);
+void CCallbackManager::SetPreviewCurrent(CCallbacks* callbacks, int value) {
+    setFlag(callbacks, &CKestrovaDoc::PreviewCurrent, value);
 }
 
-unsigned char CCallbackManager::GetDesignEngineMark(CCallbacks*) {
-    return flagOf(&CKestrovaDoc::DesignEngineMark);
+unsigned char CCallbackManager::GetDesignEngineMark(CCallbacks* callbacks) {
+    return flagOf(callbacks, &CKestrovaDoc::DesignEngineMark);
 }
 
-void CCallbackManager::SetDesignEngineMark(CCallbacks*, int value) {
-    setFlag(&CKestrovaDoc::DesignEngineMark, value);
+void CCallbackManager::SetDesignEngineMark(CCallbacks* callbacks, int value) {
+    setFlag(callbacks, &CKestrovaDoc::DesignEngineMark, value);
 }
 
-unsigned char CCallbackManager::GetDesignInSync(CCallbacks*) {
-    return flagOf(&CKestrovaDoc::DesignInSync);
+unsigned char CCallbackManager::GetDesignInSync(CCallbacks* callbacks) {
+    return flagOf(callbacks, &CKestrovaDoc::DesignInSync);
 }
 
-void CCallbackManager::SetDesignInSync(CCallbacks*, int value) {
-    setFlag(&CKestrovaDoc::DesignInSync, value);
+void CCallbackManager::SetDesignInSync(CCallbacks* callbacks, int value) {
+    setFlag(callbacks, &CKestrovaDoc::DesignInSync, value);
 }
 
 void CCallbackManager::GetPagePath(CCallbacks* callbacks, const char** path) {
     CCallbackManager& me = self(callbacks);
-    if (CKestrovaDoc* page = activePage()) me.pagePath_ = page->GetPathName().toUtf8();
+    if (CKestrovaDoc* page = activePage(callbacks)) me.pagePath_ = page->GetPathName().toUtf8();
     if (path) *path = me.pagePath_.constData();
 }

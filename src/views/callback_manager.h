@@ -2,16 +2,22 @@
 
 #include <QByteArray>
 
-#include "quorvane_plugin.h"
+#include "design_engine.h"
+
+class CZDKMultiDocTemplate;
 
 // The callbacks the design engine calls. Every slot works on the active page
-// and the application; a text handed out stays valid until the same slot is
+// of the attached pages; a text handed out stays valid until the same slot is
 // called again.
 class CCallbackManager : public CCallbacks {
 public:
     // The process-wide manager, created on first request.
     static CCallbackManager& instance();
     static void destroy();
+
+    // The pages the callbacks work on; until attached they find no page.
+    void Attach(CZDKMultiDocTemplate* pages) { pages_ = pages; }
+    CZDKMultiDocTemplate* pages() const { return pages_; }
 
 private:
     CCallbackManager();
@@ -33,6 +39,7 @@ private:
 
     static const CCallbacksVtbl kTable;
 
+    CZDKMultiDocTemplate* pages_ = nullptr;
     QByteArray previewText_;
     QByteArray editorText_;
     QByteArray pagePath_;

@@ -3,38 +3,31 @@
 #include <QCloseEvent>
 #include <QStyle>
 
-#include "app/kestrova_app.h"
+#include "core/settings_store.h"
 #include "document/kestrova_doc.h"
-#include "plugins/plugin_notifications.h"
+#include "document/page_events.h"
 #include "views/design_engine_binding.h"
+#include "views/doc_template.h"
 #include "views/fake_toolbar_view.h"
 #include "views/kestrova_view.h"
 #include "views/preview_container.h"
 #include "views/zdk_splitter_wnd.h"
 
-namespace {
-
-// The edit mode lives in the application; the engine is told of every change.
-void setApplicationEditMode(int mode) {
-    if (theApp()) theApp()->DesignEditMode = mode;
-    DesignEngineBinding::instance().SetEditMode(mode);
-}
-
-int applicationEditMode() { return theApp() ? theApp()->DesignEditMode : 0; }
-
-}  // namespace
-
-CChildFrame::CChildFrame(const CChildFrame* active)
-    : document_(new CKestrovaDoc),
+CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
+    : pages_(pages),
+      document_(new CKestrovaDoc(pages)),
       view_(new CKestrovaView),
       splitter_(new CZDKSplitterWnd),
       preview_(new CZDPreviewContainer) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(splitter_);
     OnCreateClient(active);
-    view_->OnInitialUpdate();
+    view_->OnInitialUpdate(pages_.settings().automaticWrapping.value() != 0);
     document_->setParent(this);
     document_->SetView(view_);
+    connect(view_, &QObject::destroyed, document_, [doc = document_] { doc->SetView(nullptr); });
+    connect(view_, &CKestrovaView::textModified, document_, &CKestrovaDoc::OnTextModified);
+    connect(view_, &CKestrovaView::editorUpdated, document_, &CKestrovaDoc::OnEditorUpdate);
     connect(document_, &CKestrovaDoc::titleChanged, this, &CChildFrame::OnUpdateFrameTitle);
     connect(document_, &CKestrovaDoc::pathNameChanged, this, &CChildFrame::OnUpdateFrameTitle);
     connect(document_, &CKestrovaDoc::previewTextChanged, preview_,
@@ -53,8 +46,8 @@ void CChildFrame::OnCreateClient(const CChildFrame* active) {
     if (active) {
         splitter_->CopyWeights(*active->splitter_);
         designShown = active->IsDesignShown();
-    } else if (theApp()) {
-        const CZDKSettings& settings = theApp()->settings();
+    } else {
+        const CZDKSettings& settings = pages_.settings();
         const int first = settings.nominator.value();
         const int total = settings.denominator.value();
         // Hand-edited values that cannot be proportions give two equal rows.
@@ -62,7 +55,7 @@ void CChildFrame::OnCreateClient(const CChildFrame* active) {
             splitter_->SetWeights({first, total - first}, total);
         designShown = settings.showDesignView.value() != 0;
     }
-    preview_->CreatePages(applicationEditMode());
+    preview_->CreatePages(pages_.designEditMode());
     if (!designShown) splitter_->ShowOnlyRow(0);
 }
 
@@ -84,6 +77,21 @@ void CChildFrame::GetPaneSizes(int& first, int& second) const {
     second = splitter_->weights().value(1);
 }
 
+void CChildFrame::StoreLayout(CZDKSettings& settings) const {
+    int first = 0;
+    int second = 0;
+    GetPaneSizes(first, second);
+    settings.showDesignView.setValue(IsDesignShown() ? 1 : 0);
+    settings.nominator.setValue(first);
+    settings.denominator.setValue(first + second);
+    settings.childMaximized.setValue(isMaximized() ? 1 : 0);
+    const QRect rect = normalRect();
+    settings.activeChildLeft.setValue(rect.left());
+    settings.activeChildTop.setValue(rect.top());
+    settings.activeChildRight.setValue(rect.left() + rect.width());
+    settings.activeChildBottom.setValue(rect.top() + rect.height());
+}
+
 QRect CChildFrame::PlaceNewWindow(const QRect& active, int offset, const QRect& saved,
                                   const QSize& client) {
     QRect rect;
@@ -98,13 +106,10 @@ QRect CChildFrame::PlaceNewWindow(const QRect& active, int offset, const QRect& 
 }
 
 void CChildFrame::PlaceInArea(const CChildFrame* active, const QSize& client) {
-    QRect saved;
-    if (theApp()) {
-        const CZDKSettings& s = theApp()->settings();
-        saved = QRect(s.activeChildLeft.value(), s.activeChildTop.value(),
+    const CZDKSettings& s = pages_.settings();
+    const QRect saved(s.activeChildLeft.value(), s.activeChildTop.value(),
                       s.activeChildRight.value() - s.activeChildLeft.value(),
                       s.activeChildBottom.value() - s.activeChildTop.value());
-    }
     // One caption height plus the frame's border, as cascaded windows step.
     const int offset = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
                        style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this) - 1;
@@ -127,23 +132,29 @@ QString CChildFrame::FrameTitle(const QString& title, const QString& path, const
 }
 
 void CChildFrame::OnUpdateFrameTitle() {
-    const QString extension = theApp() ? theApp()->GetDefaultExtension() : QString();
+    const QString extension = pages_.settings().defaultDocumentExtension.value();
     const QString caption = FrameTitle(document_->GetTitle(), document_->GetPathName(), extension);
     setWindowTitle(caption);
     setAccessibleName(caption);
 }
 
-void CChildFrame::OnEditModeToggled(bool on) { setApplicationEditMode(on ? 1 : 0); }
+// The edit mode is one for all pages; the engine is told of every change.
+void CChildFrame::SetEditMode(int mode) {
+    pages_.designEditMode() = mode;
+    DesignEngineBinding::instance().SetEditMode(mode);
+}
+
+void CChildFrame::OnEditModeToggled(bool on) { SetEditMode(on ? 1 : 0); }
 
 void CChildFrame::OnPageSwitch() {
     const int pageMode = preview_->pageView()->editModeChecked() ? 1 : 0;
-    if (pageMode != applicationEditMode()) setApplicationEditMode(pageMode);
+    if (pageMode != pages_.designEditMode()) SetEditMode(pageMode);
     DesignEngineBinding::instance().SetOutWindow(preview_->GetBrowserAreaWindow());
     document_->RefreshPreview();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-    if (theApp()) theApp()->SaveChildLayout(this);
+    StoreLayout(pages_.settings());
     if (!document_->SaveModified()) {
         event->ignore();
         return;
@@ -151,7 +162,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
     if (!event->isAccepted()) return;
     emit closed();
-    PluginNotifications::PageWindowClosed();
+    emit pages_.pageEvents().pageWindowClosed();
 }
 
 void CChildFrame::CaptureNormalRect() {

@@ -5,6 +5,8 @@
 
 class CKestrovaDoc;
 class CKestrovaView;
+class CZDKMultiDocTemplate;
+class CZDKSettings;
 class CZDKSplitterWnd;
 class CZDPreviewContainer;
 
@@ -16,7 +18,7 @@ class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
     // `active` is the page window active while this one is made, or null.
-    explicit CChildFrame(const CChildFrame* active = nullptr);
+    CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active = nullptr);
     ~CChildFrame() override;
 
     CKestrovaDoc* document() const { return document_; }
@@ -31,6 +33,9 @@ public:
     void SetDesignShown(bool shown);
     void OnViewDesign() { SetDesignShown(!IsDesignShown()); }
     void GetPaneSizes(int& first, int& second) const;
+    // Puts the window's layout (rows, design view, placement) into the layout
+    // settings in memory; the exit write stores them.
+    void StoreLayout(CZDKSettings& settings) const;
 
     // The rectangle the window has when it is neither maximized nor minimized.
     QRect normalRect() const { return normalRect_; }
@@ -67,7 +72,9 @@ private:
     void OnCreateClient(const CChildFrame* active);
     void OnEditModeToggled(bool on);
     void CaptureNormalRect();
+    void SetEditMode(int mode);
 
+    CZDKMultiDocTemplate& pages_;
     CKestrovaDoc* document_;
     CKestrovaView* view_;
     CZDKSplitterWnd* splitter_;

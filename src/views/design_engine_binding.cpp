@@ -1,6 +1,6 @@
 #include "views/design_engine_binding.h"
 
-#include "quorvane_plugin.h"
+#include "design_engine.h"
 
 const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
@@ -39,7 +39,7 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
     if (!library_.load()) return false;
     for (const char* name : kExports)
         functions_[QString::fromLatin1(name)] = reinterpret_cast<void*>(library_.resolve(name));
-    const auto initialize = reinterpret_cast<int (*)(CCallbacks*)>(entry("Initialize"));
+    const auto initialize = reinterpret_cast<ZDEngineInitialize*>(entry("Initialize"));
     if (!initialize || !initialize(callbacks)) return false;
     if (window) SetOutWindow(window);
     loaded_ = true;
@@ -52,33 +52,33 @@ void* DesignEngineBinding::entry(const char* name) const {
 }
 
 int DesignEngineBinding::Navigate(const QByteArray& html) {
-    const auto navigate = reinterpret_cast<void (*)(const char*)>(entry("Navigate"));
+    const auto navigate = reinterpret_cast<ZDEngineNavigate*>(entry("Navigate"));
     if (!navigate) return 0;
     navigate(html.constData());
     return 1;
 }
 
 int DesignEngineBinding::SetOutWindow(QWidget* window) {
-    const auto setOutWindow = reinterpret_cast<void (*)(void*)>(entry("SetOutWindow"));
+    const auto setOutWindow = reinterpret_cast<ZDEngineSetOutWindow*>(entry("SetOutWindow"));
     if (!setOutWindow || !window) return 0;
     setOutWindow(window);
     return 1;
 }
 
 int DesignEngineBinding::Activate(int state, QWidget* other, int minimized) {
-    const auto activate = reinterpret_cast<void (*)(int, void*, int)>(entry("Activate"));
+    const auto activate = reinterpret_cast<ZDEngineActivate*>(entry("Activate"));
     if (!activate) return 0;
     activate(state, other, minimized);
     return 1;
 }
 
 int DesignEngineBinding::IsEngineBusy() {
-    const auto isBusy = reinterpret_cast<int (*)()>(entry("IsEngineBusy"));
+    const auto isBusy = reinterpret_cast<ZDEngineIsEngineBusy*>(entry("IsEngineBusy"));
     return isBusy ? isBusy() : 0;
 }
 
 int DesignEngineBinding::SetEditMode(int mode) {
-    const auto setEditMode = reinterpret_cast<void (*)(int)>(entry("SetEditMode"));
+    const auto setEditMode = reinterpret_cast<ZDEngineSetEditMode*>(entry("SetEditMode"));
     if (!setEditMode) return 0;
     setEditMode(mode);
     return 1;

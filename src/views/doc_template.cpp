@@ -5,46 +5,54 @@
 #include <QAction>
 #include <QMdiArea>
 
-#include "app/kestrova_app.h"
+#include "core/settings_store.h"
 #include "document/kestrova_doc.h"
-#include "plugins/plugin_notifications.h"
+#include "document/line_breaks.h"
+#include "document/text_update.h"
+#include "document/page_events.h"
+#include "sites/sites.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/zdk_ext_tab_mdi_window.h"
 #include "views/kestrova_view.h"
 #include "views/child_frame.h"
 
-namespace {
-CZDKMultiDocTemplate* studioTemplate = nullptr;
-}  // namespace
-
-CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame) : frame_(frame) {
-    studioTemplate = this;
+CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame, const PageServices& services)
+    : frame_(frame), services_(services) {
     recentFiles_.Load();
     connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdatePageMenu(); });
     CZDKExtTabMDIWindow* tabs = frame_->documentTabs();
-    connect(tabs, &CZDKExtTabMDIWindow::beforePageSwitch, this, &PluginNotifications::BeforeTabChange);
-    connect(tabs, &CZDKExtTabMDIWindow::afterPageSwitch, this, &PluginNotifications::AfterTabChange);
-    connect(tabs, &CZDKExtTabMDIWindow::lastPageWindowClosed, this,
-            &PluginNotifications::LastTabRemoved);
+    PageEvents* events = &services_.events;
+    connect(tabs, &CZDKExtTabMDIWindow::beforePageSwitch, events, &PageEvents::tabChanging);
+    connect(tabs, &CZDKExtTabMDIWindow::afterPageSwitch, events, &PageEvents::tabChanged);
+    connect(tabs, &CZDKExtTabMDIWindow::lastPageWindowClosed, events, &PageEvents::lastTabRemoved);
     connect(tabs, &CZDKExtTabMDIWindow::pageActivated, this,
             [](QMdiSubWindow* window) {
                 if (auto* page = qobject_cast<CChildFrame*>(window)) page->OnPageSwitch();
             });
 }
 
-CZDKMultiDocTemplate::~CZDKMultiDocTemplate() {
-    if (studioTemplate == this) studioTemplate = nullptr;
+CZDKMultiDocTemplate::~CZDKMultiDocTemplate() = default;
+
+QString CZDKMultiDocTemplate::currentSiteRoot() const { return services_.sites.GetCurrentSiteRoot(); }
+
+QTimer* CZDKMultiDocTemplate::refreshTimer() const { return frame_->refreshTimer(); }
+
+void CZDKMultiDocTemplate::repaintFrame() const { frame_->update(); }
+
+void CZDKMultiDocTemplate::ReplaceActivePageText(const QByteArray& text, bool refresh) {
+    CKestrovaDoc* document = ActiveDocument();
+    if (!document || !document->GetView()) return;
+    QByteArray copy = text;
+    NormaliseLineBreaks(copy, "\n");
+    TextUpdateCounter::Scope update(textUpdates());
+    document->GetView()->SetEditorText(copy);
+    if (refresh) document->RefreshPreview();
 }
 
-CZDKMultiDocTemplate* CZDKMultiDocTemplate::instance() { return studioTemplate; }
-
-bool CZDKMultiDocTemplate::IsRestoring() { return studioTemplate && studioTemplate->Restoring; }
-
-void CZDKMultiDocTemplate::AddToRecentFiles(const QString& path) {
-    if (!studioTemplate) return;
-    studioTemplate->recentFiles_.Add(path);
-    emit studioTemplate->recentFilesChanged();
+void CZDKMultiDocTemplate::addToRecentFiles(const QString& path) {
+    recentFiles_.Add(path);
+    emit recentFilesChanged();
 }
 
 void CZDKMultiDocTemplate::RemoveFromRecentFiles(const QString& path) {
@@ -76,7 +84,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::ActiveDocument() const {
 // offset from it.
 CChildFrame* CZDKMultiDocTemplate::CreatePageWindow() {
     CChildFrame* active = ActivePageWindow();
-    auto* window = new CChildFrame(active);
+    auto* window = new CChildFrame(*this, active);
     frame_->mdiArea()->addSubWindow(window);
     window->PlaceInArea(active, frame_->mdiArea()->viewport()->size());
     connect(window, &CChildFrame::closed, this, &CZDKMultiDocTemplate::UpdatePageMenu);
@@ -90,7 +98,7 @@ void CZDKMultiDocTemplate::ShowPageWindow(CChildFrame* window) {
     const CChildFrame* previous = ActivePageWindow();
     const bool maximized = previous && previous != window
                                ? previous->isMaximized()
-                               : theApp() && theApp()->settings().childMaximized.value() != 0;
+                               : settings().childMaximized.value() != 0;
     if (maximized)
         window->showMaximized();
     else

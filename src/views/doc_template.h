@@ -4,28 +4,45 @@
 #include <QObject>
 #include <QString>
 
+#include "document/page_host.h"
 #include "document/recent_file_list.h"
 
 class CKestrovaDoc;
 class CMainFrame;
 class CChildFrame;
+class CZDKSites;
+
+// What the page windows share, owned by the application object.
+struct PageServices {
+    CZDKSettings& settings;
+    const CZDKSites& sites;
+    PageEvents& events;
+    TextUpdateCounter& textUpdates;
+    // The design view's edit mode, one for all pages.
+    int& designEditMode;
+};
 
 // Creates, opens and lists the page documents with their windows in the main
 // frame, keeps the recent-file list and switches the frame's menu between the
 // one without pages and the page menu. It must go before its frame does.
-class CZDKMultiDocTemplate : public QObject {
+class CZDKMultiDocTemplate : public QObject, public PageHost {
     Q_OBJECT
 public:
-    explicit CZDKMultiDocTemplate(CMainFrame* frame);
+    CZDKMultiDocTemplate(CMainFrame* frame, const PageServices& services);
     ~CZDKMultiDocTemplate() override;
 
-    // The studio's template, or null before the main frame exists.
-    static CZDKMultiDocTemplate* instance();
-    // Set while the last session's pages are reopened: failures go unreported.
-    static bool IsRestoring();
-    static void AddToRecentFiles(const QString& path);
-
     bool Restoring = false;
+
+    CZDKSettings& settings() const override { return services_.settings; }
+    QString currentSiteRoot() const override;
+    PageEvents& pageEvents() const override { return services_.events; }
+    TextUpdateCounter& textUpdates() const override { return services_.textUpdates; }
+    QTimer* refreshTimer() const override;
+    void repaintFrame() const override;
+    bool isRestoring() const override { return Restoring; }
+    void addToRecentFiles(const QString& path) override;
+    int& designEditMode() const { return services_.designEditMode; }
+    CMainFrame* frame() const { return frame_; }
 
     // Opens `path` (activating the page when it is open already, reusing an
     // unmodified empty active page); null when it cannot be read.
@@ -34,6 +51,9 @@ public:
     QList<CChildFrame*> PageWindows() const;
     CChildFrame* ActivePageWindow() const;
     CKestrovaDoc* ActiveDocument() const;
+    // Puts `text` into the active page as the program's own change (line breaks
+    // made LF), refreshing its preview when asked.
+    void ReplaceActivePageText(const QByteArray& text, bool refresh);
     // Offers every modified page for saving; false when the user cancels.
     bool SaveAllModified();
     // "Automatic Wrapping" changed: every open editor follows.
@@ -52,6 +72,7 @@ private:
     void UpdateDesignCheck();
 
     CMainFrame* frame_;
+    PageServices services_;
     RecentFileList recentFiles_;
     int untitledCount_ = 0;
 };

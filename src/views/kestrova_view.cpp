@@ -1,6 +1,6 @@
 #include "views/kestrova_view.h"
 
-#include "app/kestrova_app.h"
+#include "document/kestrova_doc.h"
 #include "platform/prompts.h"
 #include "views/editor_style.h"
 #include "views/find_replace_dialog.h"
@@ -20,10 +20,11 @@ CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
 
 CKestrovaView::~CKestrovaView() = default;
 
-void CKestrovaView::OnInitialUpdate() {
-    const bool wrap = theApp() && theApp()->settings().automaticWrapping.value() != 0;
-    ApplyEditorStyle(*this, wrap);
+CKestrovaView* ViewOf(const CKestrovaDoc* page) {
+    return page ? dynamic_cast<CKestrovaView*>(page->GetView()) : nullptr;
 }
+
+void CKestrovaView::OnInitialUpdate(bool wrap) { ApplyEditorStyle(*this, wrap); }
 
 void CKestrovaView::ApplyWordWrap(bool wrap) { SendScintilla(SCI_SETWRAPMODE, wrap ? 1L : 0L); }
 

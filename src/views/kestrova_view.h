@@ -4,33 +4,36 @@
 
 #include <QByteArray>
 
+#include "document/page_editor.h"
+
 class CFindReplaceDlg;
 
 // The code editor of a page: Scintilla with the HTML lexer, the studio's
 // colours, line numbers and folding. The text it holds is UTF-8 and is the
 // authoritative text of the page.
-class CKestrovaView : public QsciScintilla {
+class CKestrovaView : public QsciScintilla, public PageEditor {
     Q_OBJECT
 public:
     explicit CKestrovaView(QWidget* parent = nullptr);
     ~CKestrovaView() override;
 
-    // The configuration applied once when the page window is built.
-    void OnInitialUpdate();
+    // The configuration applied once when the page window is built; `wrap` is
+    // "Automatic Wrapping".
+    void OnInitialUpdate(bool wrap);
     // "Automatic Wrapping" changed.
     void ApplyWordWrap(bool wrap);
 
     // The whole text as bytes, zero bytes included.
-    QByteArray EditorText() const;
-    qsizetype EditorLength() const;
+    QByteArray EditorText() const override;
+    qsizetype EditorLength() const override;
     // Replaces the whole text (undoable).
-    void SetEditorText(const QByteArray& text);
-    void EmptyUndoBuffer();
-    bool EditorModified() const;
-    void SetSavePoint();
-    void SetEditorReadOnly(bool readOnly);
-    int CurrentPosition() const;
-    void GotoPosition(int position);
+    void SetEditorText(const QByteArray& text) override;
+    void EmptyUndoBuffer() override;
+    bool EditorModified() const override;
+    void SetSavePoint() override;
+    void SetEditorReadOnly(bool readOnly) override;
+    int CurrentPosition() const override;
+    void GotoPosition(int position) override;
 
     // The Edit menu's find commands.
     void OnEditFind();
@@ -51,3 +54,7 @@ private:
 
     CFindReplaceDlg* findDialog_ = nullptr;
 };
+
+class CKestrovaDoc;
+// The code editor of `page` (null for none).
+CKestrovaView* ViewOf(const CKestrovaDoc* page);

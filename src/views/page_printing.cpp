@@ -9,7 +9,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "views/kestrova_view.h"
 

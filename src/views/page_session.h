@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session_restore.h"
+#include "core/session_restore.h"
 
 class CZDKMultiDocTemplate;
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/folder_utils.h"
+#include "core/folder_utils.h"
 #include "support/temp_home.h"
 
 namespace {

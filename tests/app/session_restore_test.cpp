@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <map>
 
-#include "app/session_restore.h"
+#include "core/session_restore.h"
 #include "support/temp_home.h"
 
 namespace {

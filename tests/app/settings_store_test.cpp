@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "support/temp_home.h"
 

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
 #include "support/temp_home.h"

@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 
 #include "document/page_fixture.h"
-#include "document/page_notify_sink.h"
+#include "document/page_events.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
         return *static_cast<CMainFrame*>(app().mainWindow())->refreshTimer();
     }
     static void type(CKestrovaDoc* doc, const QByteArray& text) {
-        doc->GetView()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT,
+        ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_ADDTEXT,
                                       static_cast<unsigned long>(text.size()), text.constData());
     }
     QString makeFolder(const QString& relative) {
@@ -36,8 +36,8 @@ TEST_F(PageDocument, MarkerFollowsTheModifiedState) {
     type(doc, "a");
     type(doc, "b");
     EXPECT_EQ(doc->GetTitle(), "p.html *");
-    doc->GetView()->undo();
-    doc->GetView()->undo();
+    ViewOf(doc)->undo();
+    ViewOf(doc)->undo();
     EXPECT_EQ(doc->GetTitle(), "p.html");
     type(doc, "c");
     ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
@@ -88,11 +88,11 @@ TEST_F(PageDocument, CaretIsRestored) {
     CKestrovaDoc* doc = openPage("<p>hello</p>");
     ASSERT_NE(doc, nullptr);
     doc->RestoreCaretPosition();  // nothing remembered yet
-    doc->GetView()->GotoPosition(5);
+    ViewOf(doc)->GotoPosition(5);
     doc->SaveCaretPosition();
-    doc->GetView()->GotoPosition(0);
+    ViewOf(doc)->GotoPosition(0);
     doc->RestoreCaretPosition();
-    EXPECT_EQ(doc->GetView()->CurrentPosition(), 5);
+    EXPECT_EQ(ViewOf(doc)->CurrentPosition(), 5);
 }
 
 TEST_F(PageDocument, PreviewTextCarriesTheBaseElement) {
@@ -135,7 +135,7 @@ TEST_F(PageDocument, SavingIntoAnotherFolderOffersToCorrectLinks) {
             EXPECT_EQ(prompts_.records()[0].caption, "Kestrova");
             EXPECT_EQ(prompts_.records()[0].buttons, Prompts::Buttons::YesNo);
         }
-        doc->GetView()->SetSavePoint();
+        ViewOf(doc)->SetSavePoint();
         pages().ActivePageWindow()->close();
     }
 }
@@ -206,36 +206,28 @@ TEST_F(PageDocument, UnreadableFileIsReportedUnlessRestoring) {
     EXPECT_TRUE(pages().PageWindows().isEmpty());
 }
 
-class RecordingSink : public PageNotifySink {
-public:
-    bool PluginRunning() const override { return running; }
-    bool HasPluginSink() const override { return true; }
-    void OnBeforePageChange(int reason) override { calls << QStringLiteral("before %1").arg(reason); }
-    void OnPageSync() override { calls << QStringLiteral("sync"); }
-    void SetPluginPageState(int state) override { calls << QStringLiteral("state %1").arg(state); }
-    bool running = true;
+TEST_F(PageDocument, PageEventsReachTheHub) {
     QStringList calls;
-};
-
-TEST_F(PageDocument, PluginHostHearsOfPageChanges) {
-    RecordingSink sink;
-    PageNotifySink::install(&sink);
+    PageEvents& events = app().pageEvents();
+    QObject::connect(&events, &PageEvents::pageChanging,
+                     [&](int state) { calls << QStringLiteral("changing %1").arg(state); });
+    QObject::connect(&events, &PageEvents::saveAsStarting, [&] { calls << "save as"; });
+    QObject::connect(&events, &PageEvents::saveAsFinished, [&] { calls << "saved as"; });
     CKestrovaDoc* doc = pages().NewDocument();
     ASSERT_NE(doc, nullptr);
     type(doc, "x");
     prompts_.answerMessages({Prompts::No});
     EXPECT_TRUE(doc->SaveModified());
     doc->DoSave(QString(), true);  // Save As, cancelled
-    sink.running = false;
     pages().OpenDocumentFile(writeFile("q.html", "q"));
-    PageNotifySink::install(nullptr);
-    EXPECT_EQ(sink.calls, (QStringList{"before 1", "state 0", "before 1", "state 1", "before 1", "sync"}));
+    events.disconnect();
+    EXPECT_EQ(calls, (QStringList{"changing 0", "changing 1", "save as", "saved as", "changing 0"}));
 }
 
 TEST_F(PageDocument, ReadOnlyFileAsksBeforeTheFirstChange) {
     CKestrovaDoc* doc = openPage("<p>x</p>");
     ASSERT_NE(doc, nullptr);
-    doc->GetView()->SetEditorReadOnly(true);
+    ViewOf(doc)->SetEditorReadOnly(true);
     prompts_.answerMessages({Prompts::No, Prompts::Yes});
     type(doc, "a");
     EXPECT_EQ(doc->GetEditorText(), "<p>x</p>");

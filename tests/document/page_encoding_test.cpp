@@ -107,7 +107,7 @@ TEST_F(PageEncoding, LoadAndSaveRoundTrips) {
 TEST_F(PageEncoding, TypedCharactersOutsideTheEncodingAreKept) {
     CKestrovaDoc* doc = openPage("<meta charset=\"iso-8859-1\">\r\nx\r\n");
     ASSERT_NE(doc, nullptr);
-    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 7UL, "\xE2\x82\xAC \xC3\xA9 ");
+    ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 7UL, "\xE2\x82\xAC \xC3\xA9 ");
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"iso-8859-1\">\r\nx\r\n&#8364; \xE9 ");
 }

@@ -81,7 +81,7 @@ TEST(DefaultPageName, FromTheTitle) {
 TEST_F(NewPage, SaveAsProposesTheDefaultName) {
     CKestrovaDoc* doc = pages().NewDocument();
     ASSERT_NE(doc, nullptr);
-    doc->GetView()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "x");
+    ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "x");
     EXPECT_EQ(doc->GetTitle(), "Page1 *");
     EXPECT_FALSE(doc->DoSave(QString(), true));  // the dialog is cancelled
     ASSERT_EQ(prompts_.records().size(), 1u);

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/kestrova_app.h"
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "extensions/extension_installer.h"
 #include "extensions/manifest_paths.h"
 #include "platform/environment.h"

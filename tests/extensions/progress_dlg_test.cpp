@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "extensions/progress_dlg.h"
+#include "dialogs/progress_dlg.h"
 
 namespace {
 

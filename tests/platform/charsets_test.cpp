@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kestrova_app.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -107,9 +106,6 @@ TEST(CharsetsConversion, UnconvertedCodePagesKeepEveryByte) {
 }
 
 TEST(CharsetToCodePage, MatchesLowerCasedNamesExactly) {
-    TempHome home;
-    CKestrovaApp app;
-    app.InitInstance();
     struct Case {
         const char* name;
         int codePage;
@@ -119,7 +115,7 @@ TEST(CharsetToCodePage, MatchesLowerCasedNamesExactly) {
         {"windows-1251", 1251}, {"utf8", -1},           {"", -1},
         {" utf-8", -1},        {"iso-8859-1;", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(app.CharsetToCodePage(c.name), c.codePage) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Charsets::codePageOf(c.name), c.codePage) << c.name;
 }
 
 }  // namespace

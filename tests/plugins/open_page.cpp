@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/kestrova_app.h"
 #include "platform/environment.h"
 #include "views/doc_template.h"
 #include "views/child_frame.h"
@@ -14,6 +15,6 @@ CChildFrame* openPage(const QByteArray& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return nullptr;
     file.close();
-    CZDKMultiDocTemplate* pages = CZDKMultiDocTemplate::instance();
+    CZDKMultiDocTemplate* pages = theApp()->docTemplate();
     return pages->OpenDocumentFile(path) ? pages->ActivePageWindow() : nullptr;
 }

@@ -41,7 +41,7 @@ TEST(PluginCatalogue, WithNothingInstalledOnlyManagePluginsIsOffered) {
     TempHome home;
     CKestrovaApp app;
     ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = theMainFrame();
+    CMainFrame* frame = theApp()->mainWindow();
     EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), QStringList{"Manage Plugins..."});
     frame->showPageMenu(true);
     EXPECT_EQ(pluginsMenu(frame), QStringList{"Manage Plugins..."});
@@ -49,7 +49,8 @@ TEST(PluginCatalogue, WithNothingInstalledOnlyManagePluginsIsOffered) {
 
 TEST_F(PluginHost, EveryPluginHasACommandFrom313InCatalogueOrder) {
     const QStringList names = {"Zondrivet Plain Menu", "Zondrivet Tree Menu", "Broken NoInit",
-                               "Broken NoOpen",        "Broken Fails",        "Broken Missing"};
+                               "Broken NoOpen",        "Broken Fails",        "Broken Missing",
+                               "Broken Abi"};
     const QStringList offered = names + QStringList({"-", "Manage Plugins..."});
     EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), offered);
     frame->showPageMenu(true);
@@ -134,7 +135,7 @@ TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
     EXPECT_EQ(QString::fromUtf8(host->vtbl->GetSiteRoot(host)), "") << "no site";
     ASSERT_TRUE(app.sites().AddSite(CZDKSiteItem("Site", home.file("site/"))));
     CKestrovaDoc* fresh = app.docTemplate()->NewDocument();
-    fresh->GetView()->SetEditorText("<p>edited</p>");
+    ViewOf(fresh)->SetEditorText("<p>edited</p>");
     QCoreApplication::processEvents();
     ASSERT_TRUE(fresh->GetTitle().endsWith(CKestrovaDoc::ModifiedMarker)) << "not part of the name";
     const QString expected = home.file("site/") + fresh->GetTitle().chopped(2) + ".html";

@@ -29,6 +29,7 @@ const Installed kInstalled[] = {
     {"Broken NoOpen", "zd_broken_plugin_2.so", "menu.so"},
     {"Broken Fails", "zd_broken_plugin_3.so", "menu.so"},
     {"Broken Missing", "", "absent.so"},
+    {"Broken Abi", "zd_broken_plugin_4.so", "menu.so"},
 };
 
 }  // namespace
@@ -36,7 +37,7 @@ const Installed kInstalled[] = {
 void PluginHost::SetUp() {
     qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
     ASSERT_TRUE(app.InitInstance());
-    frame = theMainFrame();
+    frame = theApp()->mainWindow();
     for (const Installed& plugin : kInstalled) {
         const QString folder = QStringLiteral("Plugins/%1/").arg(plugin.name);
         if (*plugin.module) {

@@ -19,6 +19,7 @@
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/child_frame.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ TEST_F(PluginHost, SetPageTextAndSetSelectionWorkOnTheActiveEditor) {
     CChildFrame* page = openPage("<html></html>");
     QList<bool> updateFlagAtRefresh;
     QObject::connect(page->document(), &CKestrovaDoc::previewTextChanged, page,
-                     [&] { updateFlagAtRefresh << app.TextUpdateInProgress; });
+                     [&] { updateFlagAtRefresh << app.TextUpdateInProgress.InProgress(); });
     press(CPlugin);
     EXPECT_EQ(page->view()->EditorText(), "<p>one</p>\n<p>two</p>\n<p>three</p>\n");
     // Once by SetPageText with the change marked as the program's, once after the run.
     EXPECT_EQ(updateFlagAtRefresh, QList<bool>({true, false}));
-    EXPECT_FALSE(app.TextUpdateInProgress);
+    EXPECT_FALSE(app.TextUpdateInProgress.InProgress());
     EXPECT_EQ(page->view()->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 5);
     EXPECT_EQ(page->view()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2);
 }
@@ -73,7 +74,7 @@ TEST_F(PluginHost, AResidentPluginFillsThePanesAndThePreviewPage) {
     EXPECT_FALSE(page->menuPreviewPage()->findChildren<QWidget*>().isEmpty());
     frame->resize(1100, 700);
     QCoreApplication::processEvents();
-    frame->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../plugin-panes.png"));
+    EXPECT_TRUE(saveScreenshot(*frame, "plugin-panes.png"));
 }
 
 TEST_F(PluginHost, PressingTheRunningPluginsButtonUnloadsIt) {
@@ -183,6 +184,8 @@ TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
         {"no MM_InitWrapper", NoInit, "Can't find MM_InitWrapper entry in the dll\n\n", true, true},
         {"no openDialog", NoOpenDialog, "\"openDialog\" function not found.", false, false},
         {"openDialog fails", OpenDialogFails, "\"openDialog\" function failed.", false, false},
+        {"another ABI", OtherAbi, "The plug-in was built for plug-in interface 2, but this studio "
+                                  "offers interface 1.", true, true},
     };
     openPage("<html></html>");
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "app/kestrova_app.h"
-#include "extensions/plugin_manager.h"
+#include "dialogs/plugin_manager.h"
 #include "open_page.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
@@ -20,6 +20,7 @@
 #include "support/temp_home.h"
 #include "ui/main_frame.h"
 #include "views/child_frame.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ QString package(const char* name) {
 // The names on the Plugins bar, a checked one marked with '*'.
 QStringList barButtons() {
     QStringList names;
-    for (QAction* action : theMainFrame()->pluginsBar()->actions())
+    for (QAction* action : theApp()->mainWindow()->pluginsBar()->actions())
         if (!action->isSeparator())
             names << action->text() + (action->isChecked() ? QStringLiteral("*") : QString());
     return names;
@@ -61,7 +62,7 @@ protected:
     TempHome home;
     RecordingPrompts prompts;
     CKestrovaApp app;
-    CPluignInstallDlg manager;
+    CPluignInstallDlg manager{app.plugins(), app.extensionInstaller()};
 };
 
 TEST_F(PluginManager, WithNothingInstalledTheListIsEmptyAndNothingHappens) {
@@ -87,14 +88,14 @@ TEST_F(PluginManager, AnInstalledPluginRunsFromItsButtonAndShowsItsWidgets) {
     item(0)->action()->trigger();
     page->findChild<QTabWidget*>()->setCurrentWidget(page->menuPreviewPage());
     EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu*", "Manage Plugins..."}));
-    EXPECT_TRUE(theMainFrame()->pluginPane(0)->isVisible());
-    theMainFrame()->resize(1100, 700);
+    EXPECT_TRUE(theApp()->mainWindow()->pluginPane(0)->isVisible());
+    theApp()->mainWindow()->resize(1100, 700);
     QCoreApplication::processEvents();
-    theMainFrame()->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../plugin-installed.png"));
+    EXPECT_TRUE(saveScreenshot(*theApp()->mainWindow(), "plugin-installed.png"));
 
     item(0)->action()->trigger();
     EXPECT_EQ(app.pluginSession().LoadedPluginModule, nullptr);
-    EXPECT_FALSE(theMainFrame()->pluginPane(0)->isVisible());
+    EXPECT_FALSE(theApp()->mainWindow()->pluginPane(0)->isVisible());
 }
 
 TEST_F(PluginManager, MovingAnEntryWritesTheOrderAndKeepsTheRunningPluginChecked) {

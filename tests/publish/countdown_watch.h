@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "extensions/progress_dlg.h"
+#include "dialogs/progress_dlg.h"
 
 // Watches for publishing's windows while the code under test runs its own
 // event loops: counts the modal countdowns, and can cancel the first one or

@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "ftp_server.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "platform/environment.h"
-#include "sites/manage_sites_dlg.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/manage_sites_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
 

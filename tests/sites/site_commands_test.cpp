@@ -13,11 +13,11 @@
 #include "app/kestrova_app.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
-#include "sites/ftp_prop_server_dlg.h"
-#include "sites/manage_sites_dlg.h"
-#include "sites/prop_site_dlg.h"
-#include "sites/remote_server_dlg.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/ftp_prop_server_dlg.h"
+#include "dialogs/manage_sites_dlg.h"
+#include "dialogs/prop_site_dlg.h"
+#include "dialogs/remote_server_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
 #include "ui/command_ids.h"
@@ -74,8 +74,8 @@ TEST(SiteCommands, NewAndManageSitesInTheStudio) {
     EXPECT_EQ(app.GetCurrentSiteRoot(), root);
 
     QStringList events;
-    app.BeforeManageSitesCommand = [&] { events << "before"; };
-    app.AfterManageSitesCommand = [&] { events << "after"; };
+    QObject::connect(&app.pageEvents(), &PageEvents::manageSitesStarting, [&] { events << "before"; });
+    QObject::connect(&app.pageEvents(), &PageEvents::manageSitesFinished, [&] { events << "after"; });
     whenShown<CZDKManageSitesDlg>([&](CZDKManageSitesDlg& manage) {
         events << "shown";
         EXPECT_EQ(manage.selectedName(), "Shop");

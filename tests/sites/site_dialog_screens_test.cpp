@@ -5,9 +5,9 @@
 #include <QListWidget>
 #include <QPixmap>
 
-#include "sites/manage_sites_dlg.h"
-#include "sites/remote_server_dlg.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/manage_sites_dlg.h"
+#include "dialogs/remote_server_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 #include "support/temp_home.h"
 
 // Saves pictures of the site dialogs into $QUORVANE_SCREENSHOT_DIR for a

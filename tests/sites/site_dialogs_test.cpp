@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <functional>
 
-#include "sites/ftp_prop_server_dlg.h"
-#include "sites/net_prop_server_dlg.h"
-#include "sites/prop_site_dlg.h"
-#include "sites/remote_server_dlg.h"
-#include "sites/site_definition_dlg.h"
+#include "dialogs/ftp_prop_server_dlg.h"
+#include "dialogs/net_prop_server_dlg.h"
+#include "dialogs/prop_site_dlg.h"
+#include "dialogs/remote_server_dlg.h"
+#include "dialogs/site_definition_dlg.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
 

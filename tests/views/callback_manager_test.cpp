@@ -7,7 +7,7 @@ class Callbacks : public PageFixture {
 protected:
     CCallbacks* engine() { return &CCallbackManager::instance(); }
     const CCallbacksVtbl& table() { return *engine()->vtbl; }
-    CKestrovaView* editor() { return app().GetActiveDocument()->GetView(); }
+    CKestrovaView* editor() { return ViewOf(app().GetActiveDocument()); }
 };
 
 }  // namespace
@@ -28,7 +28,7 @@ TEST_F(Callbacks, EditedHtmlIsTakenOnlyInEditModeAndKeepsTheCaret) {
     EXPECT_TRUE(page->PreviewCurrent) << "program-made text schedules no refresh";
     EXPECT_TRUE(page->DesignEngineMark);
     EXPECT_TRUE(page->DesignInSync);
-    EXPECT_FALSE(app().TextUpdateInProgress);
+    EXPECT_FALSE(app().TextUpdateInProgress.InProgress());
 }
 
 TEST_F(Callbacks, SlotsReadAndMoveTheActivePage) {

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "document/page_fixture.h"
-#include "quorvane_plugin.h"
+#include "design_engine.h"
 #include "recording_engine.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"

@@ -9,11 +9,12 @@
 #include <QWidget>
 
 #include "document/page_fixture.h"
-#include "quorvane_plugin.h"
+#include "design_engine.h"
 #include "ui/main_frame.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
 #include "views/preview_container.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -135,6 +136,6 @@ TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
     ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
     EXPECT_TRUE(waitFor([&] { return holdsRed(area->grab().toImage()); }))
         << "the page is drawn in the Page View's browser area";
-    EXPECT_TRUE(page->grab().save(QStringLiteral(QUORVANE_BIN_DIR "/../page_window_design.png")));
+    EXPECT_TRUE(saveScreenshot(*page, "page_window_design.png"));
     DesignEngineBinding::Unload();
 }

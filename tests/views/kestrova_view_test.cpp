@@ -15,7 +15,7 @@ using Sci = QsciScintillaBase;
 class EditorView : public ::testing::Test {
 protected:
     EditorView() {
-        view.OnInitialUpdate();
+        view.OnInitialUpdate(false);
         view.resize(400, 300);
     }
     long send(unsigned msg, unsigned long w = 0, long l = 0) { return view.SendScintilla(msg, w, l); }

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "support/temp_home.h"
 

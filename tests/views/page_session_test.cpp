@@ -1,4 +1,4 @@
-#include "app/settings_store.h"
+#include "core/settings_store.h"
 #include "document/page_fixture.h"
 #include "platform/registry_hive.h"
 #include "views/child_frame.h"
@@ -25,7 +25,7 @@ TEST_F(Session, ThreePagesOneUnsavedAreRecordedAndTheSavedOnesReopen) {
     openPage("<html><body>a</body></html>", "a.html");
     pages().NewDocument();
     CKestrovaDoc* b = openPage("<html><body>b</body></html>", "b.html");
-    b->GetView()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
+    ViewOf(b)->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
     pages().ActivePageWindow()->SetDesignShown(false);
 
     prompts_.answerMessages({Prompts::No});  // b.html is not saved

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "quorvane_plugin.h"
+#include "design_engine.h"
 #include "recording_engine.h"
 
 #define EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,101 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include "app/kestrova_app.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The options QGuiApplication and QApplication take from the command line
+// themselves; the session manager restarts the studio with -session.
+const char* const kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowtitle", "qwindowicon", "display", "geometry", "style", "stylesheet", "session"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void addQtOptions(QCommandLineParser& parser) {
+    for (const char* name : kQtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : kQtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+QString programName(const QStringList& arguments) {
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QStringLiteral("quorvane") : name;
+}
+
+// Qt names the program in the usage line after the running application object,
+// or with a placeholder when there is none; the usage line is written here.
+QString helpText(const QCommandLineParser& parser, const QString& program) {
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: %1 [options] [file]\n").arg(program) + text.section('\n', 1);
+}
+
+CommandLine failure(const QString& problem, const QString& program) {
+    CommandLine result;
+    result.action = CommandLine::Action::Fail;
+    result.exitCode = kUsageError;
+    result.output = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                        .arg(program, problem);
+    return result;
+}
+
+}  // namespace
+
+bool IsExtensionPackage(const QString& path) {
+    return path.endsWith(QStringLiteral(".mxp"), Qt::CaseInsensitive);
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    const QString program = programName(arguments);
+    QCommandLineParser parser;
+    // Qt's own options are written with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Zondrivet Quorvane: a studio for building the navigation menus of web pages.\n"
+        "Opens the page named, or installs the extension package (.mxp) named\n"
+        "through the Plugin Manager."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window to <file> after start-up, then quit."),
+        QStringLiteral("file"));
+    parser.addOptions({help, version, screenshot});
+    addQtOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A page to open, or an extension package to install."),
+                                 QStringLiteral("[file]"));
+
+    if (!parser.parse(arguments)) return failure(parser.errorText(), program);
+    CommandLine result;
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::ShowHelp;
+        result.output = helpText(parser, program);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::ShowVersion;
+        result.output = QStringLiteral("Zondrivet Quorvane %1\n").arg(CKestrovaApp::ProductVersion());
+        return result;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return failure(QStringLiteral("Only one page or package can be named."), program);
+    const QString file = files.value(0);
+    (IsExtensionPackage(file) ? result.package : result.page) = file;
+    result.screenshot = parser.value(screenshot);
+    return result;
+}

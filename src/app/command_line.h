@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the studio's command line asks for. Parsed before any application
+// object exists, so that --help and --version work without a display.
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+
+    Action action = Action::Run;
+    // The page to open, or empty.
+    QString page;
+    // An extension package to install through the Plugin Manager, or empty.
+    QString package;
+    // Where to save a picture of the main window after start-up, or empty.
+    QString screenshot;
+    // Printed before exiting: help and version to standard output, a failure
+    // to standard error.
+    QString output;
+    // The exit code when the action is not Run.
+    int exitCode = 0;
+};
+
+// Parses the program's arguments (the first is the program itself). Options of
+// Qt's own (-platform, -style, -session, ...) are accepted and left to the
+// application object.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Whether a file named on the command line is an extension package (".mxp",
+// in any letter case) rather than a page.
+bool IsExtensionPackage(const QString& path);

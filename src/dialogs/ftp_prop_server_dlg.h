@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dialogs/embedded_dlg.h"
+
+class QCheckBox;
+class QLineEdit;
+struct CZDKSiteItem;
+
+// The testing server reached over FTP.
+class CFtpPropServerDlg : public CZDKEmbeddedDlg {
+    Q_OBJECT
+public:
+    explicit CFtpPropServerDlg(QWidget* parent = nullptr);
+
+    void FillFrom(const CZDKSiteItem& record);
+    // The control to focus when the entries are refused (after telling the user why), else null.
+    QWidget* Validate();
+    void WriteTo(CZDKSiteItem& record) const;
+
+    QLineEdit* hostEdit() const { return host_; }
+    QLineEdit* portEdit() const { return port_; }
+    QLineEdit* loginEdit() const { return login_; }
+    QLineEdit* passwordEdit() const { return password_; }
+    QLineEdit* initialPathEdit() const { return initialPath_; }
+    QLineEdit* prefixEdit() const { return prefix_; }
+    QCheckBox* saveCheck() const { return save_; }
+    QCheckBox* anonymousCheck() const { return anonymous_; }
+    QCheckBox* tlsCheck() const { return tls_; }
+
+private:
+    void OnAnonymousToggled(bool anonymous);
+    void enableCredentials(bool enable);
+
+    QLineEdit* host_;
+    QLineEdit* port_;
+    QLineEdit* login_;
+    QLineEdit* password_;
+    QLineEdit* initialPath_;
+    QLineEdit* prefix_;
+    QCheckBox* save_;
+    QCheckBox* anonymous_;
+    QCheckBox* tls_;
+};

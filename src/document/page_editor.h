@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+// The code editor of a page as its document sees it. The text is UTF-8 and is
+// the authoritative text of the page. The window that shows the editor
+// implements it and tells the document about edits (OnTextModified,
+// OnEditorUpdate).
+class PageEditor {
+public:
+    virtual ~PageEditor() = default;
+
+    // The whole text as bytes, zero bytes included.
+    virtual QByteArray EditorText() const = 0;
+    virtual qsizetype EditorLength() const = 0;
+    // Replaces the whole text (undoable).
+    virtual void SetEditorText(const QByteArray& text) = 0;
+    virtual void EmptyUndoBuffer() = 0;
+    virtual bool EditorModified() const = 0;
+    virtual void SetSavePoint() = 0;
+    virtual void SetEditorReadOnly(bool readOnly) = 0;
+    virtual int CurrentPosition() const = 0;
+    virtual void GotoPosition(int position) = 0;
+};
