@@ -20,6 +20,7 @@
 #include "dialogs/site_definition_dlg.h"
 #include "plugins/host_object.h"
 #include "plugins/plugin_notifications.h"
+#include "publish/testing_server_command.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/qt_prompts.h"
@@ -159,6 +160,9 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    frame->setHandler(Cmd::UpdateTestingServer, [this] {
+        if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
+    });
     pluginSession_.AttachFrame(frame);
     extensionInstaller_->extensions().setPromptOwner(frame);
     plugins_.AttachToFrame();

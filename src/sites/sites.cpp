@@ -34,6 +34,8 @@ const StoredValue kStoredValues[] = {
     {"TestServerAnnonymousUse", &CZDKSiteItem::ftpAnonymous},
     {"TestServerPasswordSave", &CZDKSiteItem::savePassword},
     {"TestServerFtpPrefix", &CZDKSiteItem::ftpUrlPrefix},
+    {"TestServerFtpTls", &CZDKSiteItem::ftpRequireTls},
+    {"TestServerFtpTrustedCertificate", &CZDKSiteItem::ftpTrustedFingerprint},
 };
 
 const QString kSitePath = QStringLiteral("SitePath");

@@ -30,6 +30,8 @@ CZDKSiteItem ftpSite(const QString& name, const QString& password) {
     site.ftpAnonymous = 0;
     site.savePassword = 1;
     site.ftpUrlPrefix = "http://www.example.org/";
+    site.ftpRequireTls = 1;
+    site.ftpTrustedFingerprint = "AB:CD:EF";
     return site;
 }
 
@@ -71,11 +73,12 @@ TEST_F(SitesTest, SavedSiteHoldsTheThirteenValuesUnderTheirNames) {
         {"TestServerFtpAddress", "ftp.example.org"},
         {"TestServerFtpLogin", "webmaster"},
         {"TestServerFtpInitalPath", "/public_html"},
-        {"TestServerFtpPrefix", "http://www.example.org/"}};
+        {"TestServerFtpPrefix", "http://www.example.org/"},
+        {"TestServerFtpTrustedCertificate", "AB:CD:EF"}};
     for (const auto& [name, expected] : texts) EXPECT_EQ(hive.readString(key, name), expected) << name;
     const std::pair<const char*, uint32_t> numbers[] = {
         {"UseTestServerHost", 1}, {"TestServerAccess", 2},       {"TestServerFtpPort", 2121},
-        {"TestServerAnnonymousUse", 0}, {"TestServerPasswordSave", 1}};
+        {"TestServerAnnonymousUse", 0}, {"TestServerPasswordSave", 1}, {"TestServerFtpTls", 1}};
     for (const auto& [name, expected] : numbers) EXPECT_EQ(hive.readDword(key, name), expected) << name;
 
     const QByteArray storedPassword = hive.readString(key, "TestServerFtpPassword").value();
