@@ -1,9 +1,12 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+# The publishing tests: the only code that runs on threads of its own.
+PUBLISH_TESTS = test_ftp_connection test_transfer_manager test_web_client test_ftp_sync test_testing_server_command
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-desktop test-asan screenshots bench fuzz clean install uninstall
+.PHONY: all setup configure build run test test-desktop test-asan test-tsan screenshots bench fuzz clean install uninstall
 
 all: build
 
@@ -49,6 +52,12 @@ test-asan: setup
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
 
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) --target $(PUBLISH_TESTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  scripts/run-tests $(TSAN_BUILD) -R '^($(subst $() ,|,$(PUBLISH_TESTS)))$$'
+
 bench: build
 	scripts/run-bench $(BUILD)
 
@@ -56,4 +65,4 @@ fuzz: setup
 	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -1,5 +1,7 @@
 #include "design_engine.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
@@ -12,6 +14,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 // The page reports an edit by logging this token; the engine then reads the DOM.
@@ -23,6 +30,45 @@ const int kAttachDelayMs = 150;
 const int kEditSettleMs = 300;
 // Marks the title the preview adds to a page without one, so it never goes back into the page.
 const QString kPreviewTitleId = QStringLiteral("zd-preview-name");
+
+// The private folder the pages are shown from, "<temp>/<program>-<pid>-XXXXXX".
+// It goes when the library is released at exit; folders that processes no
+// longer running left behind (killed, crashed) go when the next one is made.
+class PageFolder {
+public:
+    PageFolder() {
+        removeFoldersOfEndedProcesses();
+        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + prefix() +
+                                               QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    }
+
+    QString filePath(const QString& name) const { return dir_->filePath(name); }
+
+private:
+    static QString prefix() {
+        const QString program = QCoreApplication::applicationName();
+        return (program.isEmpty() ? QStringLiteral("quorvane") : program) + '-';
+    }
+
+    static void removeFoldersOfEndedProcesses() {
+        QDir temp(QDir::tempPath());
+        const QString start = prefix();
+        for (const QString& name : temp.entryList({start + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QStringList parts = name.mid(start.size()).split('-');
+            bool isNumber = false;
+            const qint64 pid = parts.value(0).toLongLong(&isNumber);
+            if (parts.size() == 2 && isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(temp.filePath(name)).removeRecursively();
+        }
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+PageFolder& pageFolder() {
+    static PageFolder folder;
+    return folder;
+}
 
 class EnginePage : public QWebEnginePage {
 public:
@@ -69,16 +115,18 @@ public:
         // origin, so the base element's file links load. The text is UTF-8
         // whatever charset the page declares; a leading byte-order mark
         // outranks that declaration in the browser.
-        const QString path = folder_.filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
+        const QString path = pageFolder().filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
         QFile file(path);
         const QByteArray bytes = "\xEF\xBB\xBF" + html + previewTitleFor(html);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(bytes) != bytes.size() || !file.flush()) {
+            file.remove();
             loading = false;
             return;
         }
         file.close();
         view_->load(QUrl::fromLocalFile(path));
-        QFile::remove(folder_.filePath(QStringLiteral("page-%1.html").arg(pageNumber_ - 1)));
+        QFile::remove(pageFolder().filePath(QStringLiteral("page-%1.html").arg(pageNumber_ - 1)));
     }
 
     bool busy() const { return loading || pendingModeChanges_ > 0; }
@@ -197,7 +245,6 @@ private:
     // The view lives in the out window and goes with it (a closed page
     // window); the next page gets a new one.
     QPointer<QWebEngineView> view_;
-    QTemporaryDir folder_;
     int pageNumber_ = 0;
     QString baseHref_;
     QByteArray pendingHtml_;
@@ -236,5 +283,14 @@ const char* GetDOMHTML(void) { return engine().lastHtml.constData(); }
 void SetEditMode(int mode) { engine().setEditMode(mode); }
 
 int GetEditMode(void) { return engine().editMode; }
+
+void* CreateWebView(void* parent) {
+    return parent ? new QWebEngineView(static_cast<QWidget*>(parent)) : nullptr;
+}
+
+// A blank origin: the preview shows the page but reaches no files.
+void ShowWebViewHtml(void* view, const char* html) {
+    if (view && html) static_cast<QWebEngineView*>(view)->setHtml(QString::fromUtf8(html), QUrl(QStringLiteral("about:blank")));
+}
 
 }  // extern "C"

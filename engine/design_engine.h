@@ -81,6 +81,16 @@ ZD_ENGINE_EXPORT ZDEngineGetDOMHTML GetDOMHTML;
 ZD_ENGINE_EXPORT ZDEngineSetEditMode SetEditMode;
 ZD_ENGINE_EXPORT ZDEngineGetEditMode GetEditMode;
 
+/* Web views for plug-in previews, apart from the design view; an engine
+ * without them still loads. */
+/* A new web view (a QWidget*), a child of `parent`. */
+typedef void* ZDEngineCreateWebView(void* parent);
+/* Shows the page `html` (UTF-8) in a view made by CreateWebView. */
+typedef void ZDEngineShowWebViewHtml(void* view, const char* html);
+
+ZD_ENGINE_EXPORT ZDEngineCreateWebView CreateWebView;
+ZD_ENGINE_EXPORT ZDEngineShowWebViewHtml ShowWebViewHtml;
+
 #ifdef __cplusplus
 }
 #endif

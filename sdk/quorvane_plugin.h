@@ -41,7 +41,7 @@ extern "C" {
 /* The API number: raised when something is appended (a slot, a value, a
  * function); a plug-in built against an older number keeps working. Every slot
  * below notes the API number it came with ("since"). */
-#define ZD_PLUGIN_API_VERSION 1
+#define ZD_PLUGIN_API_VERSION 2
 /* The ABI number: raised on any change that breaks plug-ins already built
  * (a slot that moves or changes its signature, a changed value layout). */
 #define ZD_PLUGIN_ABI_VERSION 1
@@ -90,8 +90,9 @@ typedef int (*MMValueToObject)(void* reserved, MMValue value, void* reservedClas
                                MMValue* object);
 /* Slot 14. Since API 1. Evaluates `expression` (the third argument) into `*result` (the
  * seventh). Exactly "ZDHostName" yields the text value "ZDExternalHost";
- * exactly "ZDHost" yields the host object, an IHost*. Any other text leaves
- * `*result` unchanged. The other arguments are ignored. Returns 1. */
+ * exactly "ZDHost" yields the host object, an IHost*; (since 2) exactly
+ * "ZDWebViews" yields an IWebViews* when the studio has web views (see below).
+ * Any other text leaves `*result` unchanged. The other arguments are ignored. Returns 1. */
 typedef int (*MMEvaluateExpression)(void* reserved1, void* reserved2, const char* expression,
                                     unsigned reservedLength, const char* reservedFile,
                                     unsigned reservedLine, MMValue* result);
@@ -231,6 +232,31 @@ typedef struct IPluginNotifyVtbl {
 
 struct IPluginNotify {
     const IPluginNotifyVtbl* vtbl;
+};
+
+/* ------------------------------------------------------------- web views */
+
+typedef struct IWebViews IWebViews;
+
+/* (since 2) Web views for a plug-in's previews, drawn by the studio's design
+ * engine, so a preview looks and behaves as the page will in a browser.
+ * Obtained by evaluating "ZDWebViews". A studio without a design engine, or
+ * one older than API 2, leaves the result word unchanged: a plug-in sets it to
+ * 0 first and shows its preview its own way when it stays 0. */
+typedef struct IWebViewsVtbl {
+    /* 0: (since 2) the web views interface's version: 1. */
+    int (*GetVersion)(IWebViews* self);
+    /* 1: (since 2) a new web view (a QWidget*), a child of `parent`, not yet
+     * in any layout; null when none can be made. The plug-in owns it like its
+     * other widgets and deletes it on OnDetach(0) at the latest. */
+    void* (*CreateView)(IWebViews* self, void* parent);
+    /* 2: (since 2) shows `html`, a whole page in UTF-8, in a view made by
+     * slot 1. Links in it are not followed. */
+    void (*ShowHtml)(IWebViews* self, void* view, const char* html);
+} IWebViewsVtbl;
+
+struct IWebViews {
+    const IWebViewsVtbl* vtbl;
 };
 
 #ifdef __cplusplus

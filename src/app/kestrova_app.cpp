@@ -10,6 +10,7 @@
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
+#include "extensions/file_transaction.h"
 #include "dialogs/plugin_manager.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
@@ -19,6 +20,7 @@
 #include "dialogs/site_definition_dlg.h"
 #include "plugins/host_object.h"
 #include "plugins/plugin_notifications.h"
+#include "publish/testing_server_command.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/qt_prompts.h"
@@ -118,6 +120,7 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     BuildEncodingList();
     RegistryHive::instance().checkWritable();
 
+    FileTransaction::recoverInterrupted();  // an installation the last run did not finish
     InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 
@@ -157,6 +160,9 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
+    frame->setHandler(Cmd::UpdateTestingServer, [this] {
+        if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
+    });
     pluginSession_.AttachFrame(frame);
     extensionInstaller_->extensions().setPromptOwner(frame);
     plugins_.AttachToFrame();

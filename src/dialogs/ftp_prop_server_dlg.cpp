@@ -33,7 +33,8 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
       initialPath_(new QLineEdit),
       prefix_(new QLineEdit),
       save_(new QCheckBox(QStringLiteral("Save"))),
-      anonymous_(new QCheckBox(QStringLiteral("Anonymous"))) {
+      anonymous_(new QCheckBox(QStringLiteral("Anonymous"))),
+      tls_(new QCheckBox(QStringLiteral("Require encryption (FTP over TLS)"))) {
     password_->setEchoMode(QLineEdit::Password);
     port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     auto* grid = new QGridLayout(this);
@@ -51,10 +52,12 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
     }
     grid->addWidget(anonymous_, 2, 2);
     grid->addWidget(save_, 3, 2);
+    grid->addWidget(tls_, row, 1, 1, 2);
     setTabOrder(login_, anonymous_);
     setTabOrder(anonymous_, password_);
     setTabOrder(password_, save_);
     setTabOrder(save_, initialPath_);
+    setTabOrder(prefix_, tls_);
     connect(anonymous_, &QCheckBox::toggled, this, &CFtpPropServerDlg::OnAnonymousToggled);
 }
 
@@ -69,6 +72,7 @@ void CFtpPropServerDlg::FillFrom(const CZDKSiteItem& record) {
     anonymous_->setChecked(record.ftpAnonymous == 1);
     save_->setChecked(record.savePassword == 1);
     enableCredentials(!anonymous_->isChecked());
+    tls_->setChecked(record.ftpRequireTls == 1);
     prefix_->setText(record.ftpUrlPrefix.isEmpty() ? kDefaultFtpUrlPrefix : record.ftpUrlPrefix);
 }
 
@@ -104,5 +108,6 @@ void CFtpPropServerDlg::WriteTo(CZDKSiteItem& record) const {
     record.ftpAnonymous = anonymous_->isChecked() ? 1 : 0;
     record.savePassword = save_->isChecked() ? 1 : 0;
     if (save_->isChecked()) record.ftpPassword = password_->text();
+    record.ftpRequireTls = tls_->isChecked() ? 1 : 0;
     record.ftpUrlPrefix = prefix_->text().isEmpty() ? kDefaultFtpUrlPrefix : prefix_->text();
 }

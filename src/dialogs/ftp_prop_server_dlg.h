@@ -25,6 +25,7 @@ public:
     QLineEdit* prefixEdit() const { return prefix_; }
     QCheckBox* saveCheck() const { return save_; }
     QCheckBox* anonymousCheck() const { return anonymous_; }
+    QCheckBox* tlsCheck() const { return tls_; }
 
 private:
     void OnAnonymousToggled(bool anonymous);
@@ -38,4 +39,5 @@ private:
     QLineEdit* prefix_;
     QCheckBox* save_;
     QCheckBox* anonymous_;
+    QCheckBox* tls_;
 };

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "core/settings_store.h"
@@ -13,6 +12,7 @@
 #include "document/page_host.h"
 #include "document/page_skeleton.h"
 #include "document/text_update.h"
+#include "platform/file_replace.h"
 #include "platform/prompts.h"
 
 namespace {
@@ -110,12 +110,10 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     const QByteArray bytes =
         EncodePage(text, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
 
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                         file.commit();
-    if (!written) {
+    QString error;
+    if (!replaceFile(path, bytes, FileMode::KeepOrDefault, error)) {
         ReportFailure(QStringLiteral("Failed to save document.\n%1\n%2\nThe file on disk is unchanged.")
-                          .arg(path, file.errorString()));
+                          .arg(path, error));
         return false;
     }
     // The editor takes the rewritten links only once they are on disk: after a

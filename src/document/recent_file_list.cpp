@@ -16,15 +16,26 @@ void RecentFileList::Load() {
     }
 }
 
+// Another running studio may have changed the list: the change applies to the
+// list as stored now, read and written under the settings lock.
+void RecentFileList::Update(const std::function<bool(QStringList&)>& change) {
+    RegistryBatch batch(RegistryHive::instance());
+    Load();
+    if (change(entries_)) Write();
+    batch.commit();
+}
+
 void RecentFileList::Add(const QString& path) {
-    entries_.removeAll(path);
-    entries_.prepend(path);
-    while (entries_.size() > kSize) entries_.removeLast();
-    Write();
+    Update([&](QStringList& entries) {
+        entries.removeAll(path);
+        entries.prepend(path);
+        while (entries.size() > kSize) entries.removeLast();
+        return true;
+    });
 }
 
 void RecentFileList::Remove(const QString& path) {
-    if (entries_.removeAll(path) > 0) Write();
+    Update([&](QStringList& entries) { return entries.removeAll(path) > 0; });
 }
 
 void RecentFileList::Write() const {

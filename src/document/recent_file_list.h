@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The most recently opened or saved pages, newest first, kept in the section
 // "Recent File List" as "File1", "File2", ... and written on every change.
@@ -16,6 +17,7 @@ public:
     const QStringList& entries() const { return entries_; }
 
 private:
+    void Update(const std::function<bool(QStringList&)>& change);
     void Write() const;
 
     QStringList entries_;

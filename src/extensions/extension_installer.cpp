@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <exception>
 #include <memory>
 
 #include "core/folder_utils.h"
@@ -15,19 +17,29 @@ namespace {
 
 QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/')); }
 
+// True when the folder `path` lies in, every link resolved, is inside the data
+// folder: a link planted there must not make an installation write, or a
+// removal delete, elsewhere.
+bool staysInDataFolder(const QString& path) {
+    const QString data = QFileInfo(CExtensionList::dataFolder()).canonicalFilePath();
+    QString folder = folderOf(path);
+    while (!folder.isEmpty() && !QFileInfo::exists(folder)) folder = folderOf(folder);
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return !data.isEmpty() && (real == data || real.startsWith(data + '/'));
+}
+
 // Copies `source` over `target`, keeping what was there; false with the
 // message shown when it fails.
 bool copyKept(FileTransaction& kept, const QString& source, const QString& target,
               const char* folderError, const char* copyError) {
-    if (!CreateFolderPath(folderOf(target))) {
+    if (!staysInDataFolder(target) || !CreateFolderPath(folderOf(target))) {
         showMessage(QString::fromLatin1(folderError));
         return false;
     }
-    if (!kept.setAside(target) || !QFile::copy(source, target)) {
+    if (!kept.setAside(target) || !kept.creating(target) || !QFile::copy(source, target)) {
         showMessage(QString::fromLatin1(copyError));
         return false;
     }
-    kept.created(target);
     return true;
 }
 
@@ -54,7 +66,19 @@ std::unique_ptr<Progress> CExtensionInstaller::OpenProgress(const QString& title
     return progressWindows_ ? progressWindows_(title, status) : nullptr;
 }
 
+// Nothing a hostile package provokes (memory running out included) may end the
+// studio: whatever escapes fails the installation, and the extraction folder
+// goes with the unwinding.
 int CExtensionInstaller::InstallPackage() {
+    try {
+        return InstallPackageFile();
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Incorrect format of file?"));
+        return 0;
+    }
+}
+
+int CExtensionInstaller::InstallPackageFile() {
     std::unique_ptr<Progress> progress = OpenProgress(QStringLiteral("Installing Extension..."),
                                                       QStringLiteral("Extracting data..."));
     const std::optional<ExtractedPackage> package = ExtractPackage(packagePath_, progress.get());
@@ -82,6 +106,7 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     QStringList targets;
     if (!extensions_.ListManifestFiles(package.folder, sources, targets) || sources.isEmpty())
         return 0;
+    if (!IsConsistent(package, targets)) return 0;
     FileTransaction kept;
     if (!kept.open()) return 0;
     if (replaced >= 0) {
@@ -106,6 +131,28 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     if (!ok) kept.rollback();
     if (!ok || replaced >= 0) PruneEmptyFolders(CExtensionList::dataFolder());
     return ok ? 1 : 0;
+}
+
+// The package's plug-in file must be one it installs, and its manifest must not
+// take the place of another extension's (whose files would be orphaned).
+bool CExtensionInstaller::IsConsistent(const ExtractedPackage& package, const QStringList& targets) {
+    PluginDescription incoming;
+    if (!extensions_.ReadManifest(incoming, true)) return false;
+    if (!incoming.dll.isEmpty() && !targets.contains(CExtensionList::inDataFolder(incoming.dll))) {
+        showMessage(QStringLiteral("The plug-in file %1 of \"%2\" is not among the files the package installs.")
+                        .arg(incoming.dll, incoming.name));
+        return false;
+    }
+    const QString manifest = QStringLiteral("/PluginInfo/") + package.manifestName;
+    for (const PluginDescription& installed : extensions_.entries()) {
+        if (installed.manifest != manifest) continue;
+        if (!installed.dll.isEmpty() && installed.dll == incoming.dll) break;
+        showMessage(QStringLiteral("The extension \"%1\" cannot be installed: its manifest %2 "
+                                   "belongs to the installed extension \"%3\".")
+                        .arg(incoming.name, package.manifestName, installed.name));
+        return false;
+    }
+    return true;
 }
 
 QStringList CExtensionInstaller::Destinations(const QString& manifest) {
@@ -148,13 +195,18 @@ int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
         progress->SetRange(int(files.size()));
         progress->SetStep(1);
     }
+    QStringList left;
     for (const QString& file : files) {
-        QFile::remove(file);
+        const bool gone = !QFileInfo(file).exists() && !QFileInfo(file).isSymLink();
+        if (!gone && !(staysInDataFolder(file) && QFile::remove(file))) left << file;
         if (progress) progress->StepIt();
     }
     const bool removed = QFile::remove(CExtensionList::inDataFolder(extensions_.at(index).manifest));
     PruneEmptyFolders(CExtensionList::dataFolder());
     progress.reset();
+    if (!left.isEmpty())
+        showMessage(QStringLiteral("These files of \"%1\" could not be removed safely and were left:\n%2")
+                        .arg(extensions_.at(index).name, left.join('\n')));
     if (!removed) return 0;
     extensions_.removeAt(index);
     changed();

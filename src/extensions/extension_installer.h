@@ -42,7 +42,9 @@ public:
     void setProgressWindows(ProgressWindows windows) { progressWindows_ = std::move(windows); }
 
 private:
+    int InstallPackageFile();
     int Install(const ExtractedPackage& package, Progress* progress);
+    bool IsConsistent(const ExtractedPackage& package, const QStringList& targets);
     // The files of the installed extension at `index` that no other one lists.
     QStringList UnsharedFiles(int index, Progress* progress);
     std::unique_ptr<Progress> OpenProgress(const QString& title, const QString& status) const;

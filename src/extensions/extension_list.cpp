@@ -1,18 +1,23 @@
 #include "extensions/extension_list.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
 
 #include "core/settings_store.h"
 #include "extensions/manifest_paths.h"
+#include "extensions/package_reader.h"
 #include "extensions/xml_reader.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
 
 namespace {
+
+constexpr qsizetype kMaxNameLength = 256;
+constexpr qsizetype kMaxDescriptionLength = 16384;
 
 QString attribute(const CXmlReader& reader, const char* name) {
     return QString::fromUtf8(reader.GetAttribute(name));
@@ -35,6 +40,16 @@ bool forEachFile(CXmlReader& reader,
 
 bool endsWithNoCase(const QString& text, const QString& suffix) {
     return text.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+// A manifest's source names a file this package brought: a member in its own
+// extraction folder, never a path outside it.
+std::optional<QString> memberFile(const QString& extractionFolder, const QString& source) {
+    const QString member = packageMemberPath(source.toUtf8());
+    if (member.isEmpty()) return std::nullopt;
+    const QFileInfo file(extractionFolder + member);
+    if (!file.isFile() || file.isSymLink()) return std::nullopt;
+    return file.filePath();
 }
 
 // The path a manifest entry is recorded under: its place in the data folder.
@@ -63,12 +78,19 @@ bool CExtensionList::IsCompatible(const CXmlReader& reader, bool quiet) const {
 
 bool CExtensionList::ReadManifest(PluginDescription& record, bool quiet) {
     CXmlReader reader;
+    if (quint64(QFileInfo(manifestPath_).size()) > kMaxManifestSize) return false;
     if (!reader.LoadFile(manifestPath_) || !reader.FindChild()) return false;
     record.name = attribute(reader, "name");
     record.version = attribute(reader, "version");
     if (!IsCompatible(reader, quiet)) return false;
     if (!reader.FindChild("description")) return false;
     record.description = QString::fromUtf8(reader.GetChildText()).trimmed();
+    // Texts shown in lists and windows: a huge one would make them unusable.
+    if (record.name.size() > kMaxNameLength || record.version.size() > kMaxNameLength ||
+        record.description.size() > kMaxDescriptionLength) {
+        if (!quiet) showMessage(QStringLiteral("Incorrect format of file?"));
+        return false;
+    }
     if (!reader.FindChild("files")) return false;
     bool haveDll = false;
     bool haveIcon = false;
@@ -95,9 +117,15 @@ bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringL
     forEachFile(reader, [&](const QString& source, const QString& destination) {
         if (source.isEmpty() || destination.isEmpty()) return true;
         const std::optional<QString> target = ResolveManifestDestination(source, destination);
-        valid = target.has_value();
-        if (!valid) return false;
-        sources << folder + QString(source).replace('\\', '/');
+        const std::optional<QString> member =
+            extractionFolder.isEmpty() ? std::optional<QString>(QString()) : memberFile(folder, source);
+        // A bad entry makes the manifest invalid, but the good ones are still
+        // listed: removal takes away what it safely can.
+        if (!target || !member) {
+            valid = false;
+            return true;
+        }
+        sources << *member;
         destinations << dataFolder() + *target;
         return true;
     });

@@ -20,8 +20,9 @@ public:
     // Name, version, description, plug-in file and icon from the manifest.
     bool ReadManifest(PluginDescription& record, bool quiet);
     // The manifest's files: sources (extractionFolder + source) and their
-    // destinations in the data folder. False when the manifest cannot be read
-    // or a destination would leave the data folder.
+    // destinations in the data folder. False when the manifest cannot be read,
+    // a destination would leave the data folder, or (with an extraction folder)
+    // a source is not a file of the package; the good entries are listed all the same.
     bool ListManifestFiles(const QString& extractionFolder, QStringList& sources,
                            QStringList& destinations);
     // 1: may install (`index` is the installed extension to replace, or -1);

@@ -4,26 +4,33 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 
-// Keeps the files an installation deletes or overwrites in a private folder
-// until the installation is complete, so that a failed one can put the old
+// Keeps the files an installation deletes or overwrites until the installation
+// is complete, so that a failed one can put the old files back. A journal in
+// the data folder records every step before it is taken: when the studio is
+// killed in the middle, recoverInterrupted() at the next start puts the old
 // files back. Destroying the object without rollback() discards what was kept.
 class FileTransaction {
 public:
-    // False when there is nowhere to keep files.
+    ~FileTransaction();
+    // False when there is nowhere to keep files (or an earlier transaction is unfinished).
     bool open();
     // Moves an existing file aside; true when it is gone from `path` (or never
     // was), false when it cannot be moved or is a folder.
     bool setAside(const QString& path);
-    // A file the installation has created, removed again by rollback().
-    void created(const QString& path);
+    // A file the installation is about to create, removed again by rollback().
+    bool creating(const QString& path);
     // Removes the created files and moves every kept file back.
     void rollback();
 
+    // Rolls back a transaction that a killed or crashed studio left unfinished;
+    // true when there was one.
+    static bool recoverInterrupted();
+
 private:
-    std::unique_ptr<QTemporaryDir> backup_;
+    void discard();
+
+    QString folder_;  // the kept files and the journal
     QList<QPair<QString, QString>> kept_;  // original path, kept copy
     QStringList created_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
 #include <zlib.h>
 
 namespace {
@@ -14,6 +15,15 @@ namespace {
 // header cannot ask for gigabytes; the bytes written are the same.
 constexpr quint32 kMaxInputBuffer = 1u << 16;
 constexpr quint32 kMaxOutputBuffer = 1u << 18;
+
+// A package holding more than this is refused as damaged or hostile before it
+// fills the disk or memory: extensions are a plug-in and a few small files.
+constexpr int kMaxMembers = 4096;
+constexpr quint64 kMaxMemberSize = 64u << 20;
+constexpr quint64 kMaxInflatedTotal = 256u << 20;
+// Past this size a member may not inflate to more than kMaxRatio times its stored bytes.
+constexpr quint64 kRatioFreeSize = 1u << 20;
+constexpr quint64 kMaxRatio = 200;
 
 bool readExact(QIODevice& device, char* data, qint64 size) {
     return device.read(data, size) == size;
@@ -28,13 +38,27 @@ bool readWord(QIODevice& device, T& value) {
 }
 
 // A name read in full, cut at its first zero byte as a C string would be.
-bool readName(QIODevice& device, qint32 length, QByteArray& name) {
+// `hidden` tells that something other than zeros followed that byte.
+bool readName(QIODevice& device, qint32 length, QByteArray& name, bool& hidden) {
     name.resize(length);
     if (!readExact(device, name.data(), length)) return false;
     const qsizetype zero = name.indexOf('\0');
-    if (zero >= 0) name.truncate(zero);
+    hidden = false;
+    if (zero >= 0) {
+        hidden = name.mid(zero).count('\0') != name.size() - zero;
+        name.truncate(zero);
+    }
     return true;
 }
+
+bool hasControlCharacters(const QByteArray& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// Everything after the zero that ends a name must be zeros; a name must not
+// carry characters a listing would print raw.
+bool isCleanName(const QByteArray& name, bool hidden) { return !hidden && !hasControlCharacters(name); }
 
 bool isPlainFileName(const QString& name) {
     return !name.contains('/') && !name.contains('\\') && name != "." && name != ".." &&
@@ -55,7 +79,8 @@ private:
     bool ok_ = false;
 };
 
-int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize) {
+int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
+                 quint64 limit) {
     if (outputSize == 0) return Z_DATA_ERROR;  // no room to inflate into
     InflateStream stream;
     if (!stream.ok()) return Z_MEM_ERROR;
@@ -82,6 +107,8 @@ int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quin
             if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
                 return result == Z_STREAM_ERROR ? Z_DATA_ERROR : result;
             const qint64 produced = qint64(outCapacity - z.avail_out);
+            if (quint64(produced) > limit) return kInflateOverLimit;
+            limit -= quint64(produced);
             if (produced > 0 && output.write(reinterpret_cast<const char*>(out.get()), produced) != produced)
                 return -1;
         } while (z.avail_out == 0 && result != Z_STREAM_END);
@@ -97,35 +124,44 @@ class MemberReader {
 public:
     MemberReader(QIODevice& package, PackageSink& sink) : package_(package), sink_(sink) {}
 
+    // Each member name appears once (a later one would replace an earlier one,
+    // even the manifest), and there are not too many.
     PackageStatus readAll(QString path) {
         const qint64 size = package_.size();
-        for (;;) {
-            const PackageStatus status = readMember(path);
+        for (quint64 budget = kMaxManifestSize;;) {
+            if (!seen_.insert(path).second || int(seen_.size()) > kMaxMembers)
+                return PackageStatus::BadFormat;
+            const PackageStatus status = readMember(path, budget);
             if (status != PackageStatus::Ok) return status;
             if (package_.pos() == size) return PackageStatus::Ok;
+            budget = std::min(kMaxMemberSize, kMaxInflatedTotal - inflated_);
             qint32 length = 0;
             QByteArray name;
+            bool hidden = false;
             if (!readWord(package_, length)) return PackageStatus::Stopped;
             if (length < 0 || length > kMaxMemberNameLength) return PackageStatus::BadFormat;
-            if (!readName(package_, length, name)) return PackageStatus::Stopped;
+            if (!readName(package_, length, name, hidden)) return PackageStatus::Stopped;
             if (name.isEmpty()) return PackageStatus::Stopped;
+            if (!isCleanName(name, hidden)) return PackageStatus::BadFormat;
             path = packageMemberPath(name);
             if (path.isEmpty()) return PackageStatus::BadFormat;
         }
     }
 
 private:
-    PackageStatus readMember(const QString& path) {
+    PackageStatus readMember(const QString& path, quint64 budget) {
         char attributes[20];
         if (!readExact(package_, attributes, sizeof attributes)) return PackageStatus::ReadFailed;
         QIODevice* output = sink_.openMember(path);
         if (!output) return PackageStatus::Stopped;
-        const PackageStatus status = readChunks(*output);
+        const PackageStatus status = readChunks(*output, budget);
         sink_.closeMember();
         return status;
     }
 
-    PackageStatus readChunks(QIODevice& output) {
+    PackageStatus readChunks(QIODevice& output, quint64 budget) {
+        quint64 stored = 0;
+        quint64 produced = 0;
         for (;;) {
             quint32 outputSize = 0;
             quint32 storedSize = 0;
@@ -133,10 +169,20 @@ private:
                 return PackageStatus::ReadFailed;
             sink_.advance(storedSize);
             if (outputSize == 0 && storedSize == 0) return PackageStatus::Ok;
-            if (InflateChunk(package_, output, outputSize, storedSize) != 0)
-                return PackageStatus::InflateFailed;
+            const qint64 before = output.pos();
+            const int result = InflateChunk(package_, output, outputSize, storedSize, budget - produced);
+            if (result == kInflateOverLimit) return PackageStatus::BadFormat;
+            if (result != 0) return PackageStatus::InflateFailed;
+            stored += storedSize;
+            produced += quint64(output.pos() - before);
+            inflated_ += quint64(output.pos() - before);
+            if (produced > kRatioFreeSize && produced / std::max<quint64>(stored, 1) > kMaxRatio)
+                return PackageStatus::BadFormat;
         }
     }
+
+    std::set<QString> seen_;
+    quint64 inflated_ = 0;
 
     QIODevice& package_;
     PackageSink& sink_;
@@ -158,9 +204,10 @@ QString packageStatusMessage(PackageStatus status) {
     return {};
 }
 
-int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize) {
+int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
+                 quint64 limit) {
     try {
-        return inflateChunk(package, output, outputSize, storedSize);
+        return inflateChunk(package, output, outputSize, storedSize, limit);
     } catch (const std::bad_alloc&) {
         return Z_MEM_ERROR;
     }
@@ -169,8 +216,9 @@ int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quin
 QString packageMemberPath(const QByteArray& storedName) {
     const QString path = QString::fromUtf8(storedName).replace('\\', '/');
     if (path.isEmpty() || path.startsWith('/') || (path.size() >= 2 && path[1] == ':')) return {};
+    // One file has one name: no empty or "." segments that would give it a second.
     for (const QString& segment : path.split('/'))
-        if (segment == "..") return {};
+        if (segment.isEmpty() || segment == "." || segment == "..") return {};
     return path;
 }
 
@@ -183,10 +231,13 @@ PackageStatus ReadPackage(QIODevice& package, PackageSink& sink) {
     if (length <= 0 || first != 3 || second != 1 || length > kMaxMemberNameLength)
         return PackageStatus::BadFormat;
     QByteArray name;
-    if (!readName(package, length, name)) return PackageStatus::ReadFailed;
+    bool hidden = false;
+    if (!readName(package, length, name, hidden)) return PackageStatus::ReadFailed;
     if (name.isEmpty()) return PackageStatus::BadManifestName;
     const QString manifest = QString::fromUtf8(name);
-    if (!isPlainFileName(manifest)) return PackageStatus::BadFormat;
+    if (!isCleanName(name, hidden) || !isPlainFileName(manifest)) return PackageStatus::BadFormat;
+    // Installed manifests are found by this extension; another would never be listed or removed.
+    if (!manifest.endsWith(QLatin1String(".mxi"), Qt::CaseInsensitive)) return PackageStatus::BadManifestName;
     if (!sink.begin(manifest)) return PackageStatus::FolderFailed;
     return MemberReader(package, sink).readAll(manifest);
 }

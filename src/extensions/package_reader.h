@@ -47,12 +47,17 @@ PackageStatus ReadPackage(QIODevice& package, PackageSink& sink);
 // Inflates one chunk (one zlib stream of `storedSize` bytes) from `package`
 // into `output`, at most `outputSize` bytes per write. Never reads past the
 // chunk. 0 on success, -1 when reading or writing fails, -3 when the data are
-// not one complete zlib stream, -4 when memory runs out.
-int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize);
+// not one complete zlib stream, -4 when memory runs out, kInflateOverLimit
+// when it would write more than `limit` bytes.
+constexpr int kInflateOverLimit = -100;
+int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
+                 quint64 limit = ~quint64(0));
 
 // A member name as stored, made a relative path with '/'; empty when it is
-// absolute, names a drive, or climbs with "..".
+// absolute, names a drive, climbs with "..", or has an empty or "." segment.
 QString packageMemberPath(const QByteArray& storedName);
 
 // Member names are held in 260 bytes with their terminating zero.
 constexpr int kMaxMemberNameLength = 259;
+// A manifest is a few kilobytes; one past this is refused, in a package or installed.
+constexpr quint64 kMaxManifestSize = 1u << 20;

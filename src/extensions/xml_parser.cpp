@@ -1,6 +1,8 @@
 // The parse of CXmlReader: one scan over the text that builds the element index
 // and repairs the tree where end tags are missing or misplaced.
+#include <QHash>
 #include <vector>
+#include <algorithm>
 
 #include "extensions/xml_reader.h"
 #include "extensions/xml_text.h"
@@ -10,6 +12,10 @@ namespace {
 QByteArray quoted(const char* text, int offset, int length) {
     return QByteArray(text + offset, length);
 }
+
+// An end tag "</a/b>" also ends an open "a": a start tag's name may be followed
+// in the end tag by one of these.
+bool endsName(char c) { return c == ' ' || c == '=' || c == '/' || c == '[' || c == ']'; }
 
 }  // namespace
 
@@ -65,6 +71,37 @@ private:
         if (token.emptyElement) return;
         if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.capacity() * 2 + 6);
         stack_.push_back({number, token.nameOffset, token.nameLength});
+        openByName_[nameKey(text_ + token.nameOffset, token.nameLength)].push_back(int(stack_.size()) - 1);
+    }
+
+    QByteArray nameKey(const char* name, int length) const {
+        QByteArray key(name, length);
+        if (ignoreCase_)
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return key;
+    }
+
+    // The innermost open element that an end tag of this name ends, or -1.
+    // Looked up by name, so that many unmatched end tags cost no scan of the
+    // open elements each.
+    int matchingOpen(const QByteArray& name) const {
+        if (name.isEmpty()) return int(stack_.size()) - 1;
+        int match = -1;
+        for (int length = 1; length <= name.size(); ++length) {
+            if (length < name.size() && !endsName(name[length])) continue;
+            const auto it = openByName_.constFind(nameKey(name.constData(), length));
+            if (it != openByName_.cend() && !it->empty()) match = std::max(match, it->back());
+        }
+        return match;
+    }
+
+    void popOpen() {
+        const Open& open = stack_.back();
+        auto it = openByName_.find(nameKey(text_ + open.nameOffset, open.nameLength));
+        it->pop_back();
+        if (it->empty()) openByName_.erase(it);
+        stack_.pop_back();
     }
 
     void appendChild(uint32_t parent, uint32_t child) {
@@ -91,11 +128,7 @@ private:
 
     void endTag(const XmlToken& token) {
         const QByteArray name = quoted(text_, token.nameOffset, token.nameLength);
-        int match = int(stack_.size()) - 1;
-        while (match >= 0 &&
-               !XmlChars::nameMatches(text_ + stack_[match].nameOffset, stack_[match].nameLength,
-                                     name, ignoreCase_))
-            --match;
+        const int match = matchingOpen(name);
         if (match < 0) {
             index_[0].mark(XmlElementEntry::kNotWellFormed);
             index_[openElement()].mark(XmlElementEntry::kErrorInside);
@@ -113,7 +146,7 @@ private:
         XmlElementEntry& entry = index_[stack_.back().element];
         entry.length = token.offset + token.length - entry.start;
         entry.setTagLengths(entry.startTagLength(), uint32_t(token.length));
-        stack_.pop_back();
+        popOpen();
     }
 
     void endOfText() {
@@ -161,7 +194,7 @@ private:
         index_[index_[parent].firstChild].prevSibling = last;
         if (errorInside) index_[parent].mark(XmlElementEntry::kErrorInside);
         index_[0].mark(XmlElementEntry::kNotWellFormed);
-        stack_.resize(depth);
+        while (stack_.size() > depth) popOpen();
     }
 
     XmlElementIndex& index_;
@@ -169,6 +202,7 @@ private:
     int length_;
     bool ignoreCase_;
     std::vector<Open> stack_;
+    QHash<QByteArray, std::vector<int>> openByName_;  // stack positions by name, innermost last
     QByteArray message_;
 };
 

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -14,11 +16,21 @@
 #include <unistd.h>
 
 #include "platform/environment.h"
+#include "platform/file_replace.h"
 
 namespace {
 
 const QByteArray kHeader = "Windows Registry Editor Version 5.00";
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+
+// Bounds beyond which a hive is not settings but damage or an attack: a file
+// past them is kept aside as broken, and a write past them is refused, so the
+// studio never writes a file it would refuse to read.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+constexpr qsizetype kMaxDepth = 64;           // keys below HKEY_CURRENT_USER
+constexpr qsizetype kMaxKeyNameLength = 255;  // characters, as in Windows
+constexpr qsizetype kMaxValueNameLength = 16383;
+constexpr qsizetype kMaxValueSize = 4 * 1024 * 1024;
 
 QString fold(const QString& name) { return name.toCaseFolded(); }
 
@@ -35,11 +47,19 @@ bool isStorableName(const QString& name) {
 
 bool isStorableKey(const QString& key) {
     const QStringList parts = splitKey(key);
-    if (parts.isEmpty()) return false;
+    if (parts.isEmpty() || parts.size() > kMaxDepth) return false;
     for (const QString& part : parts)
-        if (!isStorableName(part) || part.contains(']')) return false;
+        if (!isStorableName(part) || part.contains(']') || part.size() > kMaxKeyNameLength)
+            return false;
     return true;
 }
+
+bool isStorableValue(const QString& name, const RegValue& value) {
+    return isStorableName(name) && name.size() <= kMaxValueNameLength &&
+           value.data.size() <= kMaxValueSize;
+}
+
+bool isUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
 
 // ---- writing ------------------------------------------------------------
 
@@ -60,11 +80,14 @@ bool isPlainText(const QByteArray& data) {
 }
 
 QByteArray hexBytes(const QByteArray& data) {
+    static const char kDigits[] = "0123456789abcdef";
     QByteArray out;
     out.reserve(data.size() * 3);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (i) out += ',';
-        out += QByteArray::number(static_cast<unsigned char>(data[i]), 16).rightJustified(2, '0');
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xf];
     }
     return out;
 }
@@ -110,15 +133,35 @@ bool readQuoted(const QByteArray& line, qsizetype& pos, QByteArray& out) {
     return false;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "01,ab, f" : one or two hex digits per byte, separated by commas, blanks
+// allowed around them. One pass, with no piece made per byte: values run to megabytes.
 bool readHex(const QByteArray& text, QByteArray& out) {
     const QByteArray trimmed = text.trimmed();
     if (trimmed.isEmpty()) return true;
-    for (const QByteArray& part : trimmed.split(',')) {
-        const QByteArray digits = part.trimmed();
-        bool ok = false;
-        const uint byte = digits.toUInt(&ok, 16);
-        if (!ok || digits.size() > 2 || byte > 0xff) return false;
-        out += static_cast<char>(byte);
+    out.reserve(trimmed.size() / 3 + 1);
+    int byte = 0;
+    int digits = 0;
+    bool ended = false;  // blanks followed the digits of this byte
+    for (const char c : trimmed + ',') {
+        if (c == ',') {
+            if (digits == 0) return false;
+            out += static_cast<char>(byte);
+            byte = digits = 0;
+            ended = false;
+        } else if (c == ' ' || c == '\t') {
+            ended = digits > 0;
+        } else {
+            const int digit = hexDigit(c);
+            if (digit < 0 || ended || ++digits > 2) return false;
+            byte = byte * 16 + digit;
+        }
     }
     return true;
 }
@@ -148,22 +191,26 @@ bool parseValueText(const QByteArray& text, RegValue& value) {
 }
 
 // Joins the lines that a trailing backslash continues (long hex values).
-QList<QByteArray> logicalLines(const QByteArray& bytes) {
-    QList<QByteArray> lines;
+// False when the file ends inside a value: after a continuation, or on a value
+// line without its line break (a file cut short while it was written).
+bool logicalLines(const QByteArray& bytes, QList<QByteArray>& lines) {
     QByteArray pending;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (!pending.isEmpty()) line = pending + line.trimmed();
-        pending.clear();
+        if (!pending.isEmpty()) {
+            pending += line.trimmed();
+            line = std::move(pending);
+            pending = QByteArray();
+        }
         if (line.endsWith('\\') && line.contains("=hex")) {
             line.chop(1);
-            pending = line;
+            pending = std::move(line);
             continue;
         }
         lines << line;
     }
-    if (!pending.isEmpty()) lines << pending;
-    return lines;
+    const QByteArray unterminated = lines.isEmpty() ? QByteArray() : lines.last().trimmed();
+    return pending.isEmpty() && (unterminated.isEmpty() || !unterminated.startsWith('"'));
 }
 
 RegKey* descend(RegKey& root, const QStringList& parts, bool create) {
@@ -241,6 +288,7 @@ RegistryHive::Stamp RegistryHive::currentStamp() const {
         stamp.exists = true;
         stamp.size = st.st_size;
         stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         stamp.inode = st.st_ino;
     }
     return stamp;
@@ -249,7 +297,11 @@ RegistryHive::Stamp RegistryHive::currentStamp() const {
 bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& error) const {
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
-    const QList<QByteArray> lines = logicalLines(text);
+    QList<QByteArray> lines;
+    if (!logicalLines(text, lines)) {
+        error = QStringLiteral("the file ends inside a value");
+        return false;
+    }
     qsizetype first = 0;
     while (first < lines.size() && lines[first].trimmed().isEmpty()) ++first;
     if (first == lines.size() || lines[first].trimmed() != kHeader) {
@@ -262,9 +314,10 @@ bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& err
         if (line.isEmpty() || line.startsWith(';')) continue;
         const QString lineError = QStringLiteral("line %1 cannot be read").arg(i + 1);
         if (line.startsWith('[')) {
-            const QStringList parts =
-                splitKey(QString::fromUtf8(line.mid(1, line.lastIndexOf(']') - 1)));
-            if (!line.endsWith(']') || parts.size() < 2 || parts[0] != kRoot) {
+            const QByteArray path = line.mid(1, line.lastIndexOf(']') - 1);
+            const QStringList parts = splitKey(QString::fromUtf8(path));
+            if (!line.endsWith(']') || !isUtf8(path) || parts.size() < 2 || parts[0] != kRoot ||
+                !isStorableKey(QStringList(parts.mid(1)).join('\\'))) {
                 error = lineError;
                 return false;
             }
@@ -275,7 +328,8 @@ bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& err
         qsizetype pos = 0;
         RegValue value;
         if (!key || !readQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=' ||
-            !parseValueText(line.mid(pos + 1).trimmed(), value)) {
+            !isUtf8(name) || !parseValueText(line.mid(pos + 1).trimmed(), value) ||
+            !isStorableValue(QString::fromUtf8(name), value)) {
             error = lineError;
             return false;
         }
@@ -285,68 +339,107 @@ bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& err
     return true;
 }
 
-// Brings the in-memory hive up to date with the file when the file changed.
-// An unreadable file is kept aside and the hive starts empty.
-bool RegistryHive::refresh() {
-    if (batchDepth_ > 0 && loaded_) return true;  // the lock keeps the file as it is
+namespace {
+
+enum class ReadResult { Ok, Unreadable, Broken };
+
+// Reads at most kMaxFileSize bytes of a regular file; anything else (a device,
+// a folder, a pipe, a file past the bound) is no hive of ours.
+ReadResult readBounded(const QString& path, QByteArray& bytes, QString& error) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return errno == EISDIR ? ReadResult::Broken : ReadResult::Unreadable;
+    }
+    struct stat st {};
+    ReadResult result = ReadResult::Ok;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = QStringLiteral("it is not a regular file");
+        result = ReadResult::Broken;
+    } else if (st.st_size > kMaxFileSize) {
+        error = QStringLiteral("it is larger than %1 bytes").arg(kMaxFileSize);
+        result = ReadResult::Broken;
+    } else {
+        bytes.resize(st.st_size + 1);  // one byte more tells that the file grew past its size
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) {
+                    error = QString::fromLocal8Bit(std::strerror(errno));
+                    result = ReadResult::Unreadable;
+                }
+                break;
+            }
+            got += n;
+        }
+        bytes.truncate(got);
+        if (result == ReadResult::Ok && got > st.st_size) {
+            error = QStringLiteral("it changed while it was read");
+            result = ReadResult::Unreadable;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+// Brings the in-memory hive up to date with the file when the file changed
+// (or always: under the lock, where a stamp that looks the same is not trusted).
+// False while the file exists but cannot be read: the hive is then empty and
+// refuses writes, so that nothing that was not read gets overwritten. A file
+// that is not a hive is kept aside and the hive starts empty.
+bool RegistryHive::refresh(Reread reread) {
+    if (batchDepth_ > 0 && loaded_) return readable_;  // the lock keeps the file as it is
     const Stamp stamp = currentStamp();
-    if (loaded_ && stamp == stamp_) return true;
+    if (loaded_ && stamp == stamp_ && reread == Reread::WhenChanged) return readable_;
     loaded_ = true;
     stamp_ = stamp;
     root_ = RegKey{};
-    if (!stamp.exists) return true;
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        noteProblem(QStringLiteral("The settings file %1 cannot be read: %2")
-                        .arg(filePath_, file.errorString()));
-        return false;
-    }
-    RegKey parsed;
+    readable_ = !stamp.exists || load();
+    return readable_;
+}
+
+bool RegistryHive::load() {
+    QByteArray bytes;
     QString error;
-    if (parseFile(file.readAll(), parsed, error)) {
-        root_ = std::move(parsed);
-        return true;
+    switch (readBounded(filePath_, bytes, error)) {
+        case ReadResult::Unreadable:
+            noteProblem(QStringLiteral("The settings file %1 cannot be read: %2. Settings will not "
+                                       "be saved until it can be read.")
+                            .arg(filePath_, error));
+            return false;
+        case ReadResult::Ok: {
+            RegKey parsed;
+            if (!parseFile(bytes, parsed, error)) break;
+            root_ = std::move(parsed);
+            return true;
+        }
+        case ReadResult::Broken: break;
     }
+    return keepAside(error);
+}
+
+// Moves a file that is not a hive out of the way. When that fails the file
+// stays, and so does the refusal to write over it.
+bool RegistryHive::keepAside(const QString& reason) {
     const QString aside =
         filePath_ + QStringLiteral(".broken-") +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    QFile::rename(filePath_, aside);
+    if (::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(aside).constData()) != 0) {
+        noteProblem(QStringLiteral("The settings file %1 could not be read (%2) and could not be "
+                                   "kept aside: %3. The studio starts with default settings and "
+                                   "will not save settings over it.")
+                        .arg(filePath_, reason, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
     stamp_ = currentStamp();
     noteProblem(QStringLiteral("The settings file %1 could not be read (%2). It was kept as %3 "
                                "and the studio starts with default settings.")
-                    .arg(filePath_, error, aside));
-    return true;
-}
-
-bool RegistryHive::writeFile(const RegKey& root, QString& error) const {
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath_).absolutePath());
-    QByteArray temp = QFile::encodeName(filePath_) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const QByteArray bytes = serialise(root);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += n;
-    }
-    const bool ok = written == bytes.size() && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    if (!ok) error = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-    ::close(fd);
-    if (!ok || ::rename(temp.constData(), QFile::encodeName(filePath_).constData()) != 0) {
-        if (ok) error = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(temp.constData());
-        return false;
-    }
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+                    .arg(filePath_, reason, aside));
     return true;
 }
 
@@ -368,9 +461,22 @@ std::unique_ptr<HiveLock> RegistryHive::lock() {
     return nullptr;
 }
 
+// Removes the temporary files of writers killed before their rename: under the
+// lock no other writer is at work. Earlier versions named them "<file>.XXXXXX".
+void RegistryHive::removeStaleTempFiles() const {
+    removeStaleReplacements(filePath_);
+    const QFileInfo hive(filePath_);
+    QDir folder = hive.absoluteDir();
+    const QString pattern = hive.fileName() + QStringLiteral(".??????");
+    static const QRegularExpression mkstempSuffix(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden))
+        if (mkstempSuffix.match(name).hasMatch()) folder.remove(name);
+}
+
 bool RegistryHive::store(const RegKey& root) {
+    removeStaleTempFiles();
     QString error;
-    if (!writeFile(root, error)) {
+    if (!replaceFile(filePath_, serialise(root), FileMode::Private, error)) {
         noteProblem(QStringLiteral("The settings file %1 cannot be written; settings will not be "
                                    "saved: %2").arg(filePath_, error));
         return false;
@@ -389,18 +495,24 @@ bool RegistryHive::modify(Change change) {
     if (!prepareFolder()) return false;
     const auto held = lock();
     if (!held) return false;
-    refresh();
+    if (!refresh(Reread::Always)) return false;
     RegKey updated = root_;
     if (!change(updated) || !store(updated)) return false;
     root_ = std::move(updated);
     return true;
 }
 
+// The batch starts from the file as it is now, read under the lock, so that
+// its writes land on what other processes stored in the meantime.
 bool RegistryHive::beginBatch() {
-    if (batchDepth_++ > 0) return batchLock_ != nullptr;
+    if (batchDepth_ > 0) {
+        ++batchDepth_;
+        return batchLock_ != nullptr;
+    }
     batchDirty_ = false;
     if (prepareFolder()) batchLock_ = lock();
-    refresh();
+    if (!refresh(Reread::Always)) batchLock_.reset();
+    batchDepth_ = 1;
     return batchLock_ != nullptr;
 }
 
@@ -476,7 +588,7 @@ std::optional<QByteArray> RegistryHive::readBinary(const QString& key, const QSt
 
 bool RegistryHive::writeValue(const QString& key, const QString& name, const RegValue& value) {
     if (observer_) observer_(Access::Write, key, name);
-    if (!isStorableKey(key) || !isStorableName(name)) return false;
+    if (!isStorableKey(key) || !isStorableValue(name, value)) return false;
     return modify([&](RegKey& root) {
         RegKey* k = descend(root, splitKey(key), true);
         auto it = k->values.find(fold(name));

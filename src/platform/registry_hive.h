@@ -90,6 +90,7 @@ private:
         bool exists = false;
         qint64 size = -1;
         qint64 mtimeNs = -1;
+        qint64 ctimeNs = -1;  // a change of mode can make an unreadable file readable
         quint64 inode = 0;
         bool operator==(const Stamp&) const = default;
     };
@@ -100,16 +101,20 @@ private:
     bool prepareFolder();
     std::unique_ptr<HiveLock> lock();
     bool store(const RegKey& root);
-    bool refresh();
+    enum class Reread { WhenChanged, Always };
+    bool refresh(Reread reread = Reread::WhenChanged);
+    bool load();
+    bool keepAside(const QString& reason);
+    void removeStaleTempFiles() const;
     Stamp currentStamp() const;
     void noteProblem(const QString& problem);
     bool parseFile(const QByteArray& bytes, RegKey& root, QString& error) const;
-    bool writeFile(const RegKey& root, QString& error) const;
     RegKey* findKey(const QString& key);
 
     QString filePath_;
     RegKey root_;
     bool loaded_ = false;
+    bool readable_ = true;
     Stamp stamp_;
     QString loadProblem_;
     Observer observer_;

@@ -8,6 +8,7 @@
 #include "plugins/plugin_function_map.h"
 #include "plugins/plugin_session.h"
 #include "plugins/plugin_studio.h"
+#include "plugins/web_views.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int EvaluateExpression(void*, void*, const char* expression, unsigned, const cha
         *result = reinterpret_cast<MMValue>(kHostName);
     else if (text == "ZDHost")
         *result = reinterpret_cast<MMValue>(CHost::instance());
+    else if (IWebViews* views = text == "ZDWebViews" ? CWebViews::available() : nullptr)
+        *result = reinterpret_cast<MMValue>(views);
     return 1;
 }
 

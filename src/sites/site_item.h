@@ -33,6 +33,10 @@ struct CZDKSiteItem {
     int32_t ftpAnonymous = 0;
     int32_t savePassword = 0;
     QString ftpUrlPrefix;
+    // FTP over explicit TLS is required (1); any other value is plain FTP.
+    int32_t ftpRequireTls = 0;
+    // SHA-256 fingerprint of a server certificate the user trusts for this site.
+    QString ftpTrustedFingerprint;
 
     bool operator==(const CZDKSiteItem&) const = default;
 };

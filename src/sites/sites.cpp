@@ -34,6 +34,8 @@ const StoredValue kStoredValues[] = {
     {"TestServerAnnonymousUse", &CZDKSiteItem::ftpAnonymous},
     {"TestServerPasswordSave", &CZDKSiteItem::savePassword},
     {"TestServerFtpPrefix", &CZDKSiteItem::ftpUrlPrefix},
+    {"TestServerFtpTls", &CZDKSiteItem::ftpRequireTls},
+    {"TestServerFtpTrustedCertificate", &CZDKSiteItem::ftpTrustedFingerprint},
 };
 
 const QString kSitePath = QStringLiteral("SitePath");
@@ -107,22 +109,26 @@ CZDKSiteItem* CZDKSites::FindSite(const QString& name) const {
     return it == items_.end() ? nullptr : it->get();
 }
 
+// A site another running studio stored since this one read the list counts as well.
+bool CZDKSites::IsNameTaken(const QString& name) const {
+    return FindSite(name) || RegistryHive::instance().keyExists(siteKey(name));
+}
+
+QString CZDKSites::NameProblem(const QString& name, const QString& renaming) const {
+    if (name.isEmpty()) return QStringLiteral("Please enter a name for your site");
+    if (!isStorableSiteName(name))
+        return QStringLiteral("A site name cannot contain \"\\\", \"/\" or \"]\".\n"
+                              "Please enter a different name.");
+    if (!IsNameTaken(name) || (!renaming.isEmpty() && sameName(name, renaming))) return {};
+    return QStringLiteral("There is already another site named \"%1\".\n"
+                          "Please enter a different name.")
+        .arg(name);
+}
+
 bool CZDKSites::IsSiteNameFree(const QString& name, const QString& renaming) const {
-    if (name.isEmpty()) {
-        showMessage(QStringLiteral("Please enter a name for your site"));
-        return false;
-    }
-    if (!isStorableSiteName(name)) {
-        showMessage(QStringLiteral("A site name cannot contain \"\\\", \"/\" or \"]\".\n"
-                                   "Please enter a different name."));
-        return false;
-    }
-    const CZDKSiteItem* other = FindSite(name);
-    if (!other || (!renaming.isEmpty() && sameName(other->name, renaming))) return true;
-    showMessage(QStringLiteral("There is already another site named \"%1\".\n"
-                               "Please enter a different name.")
-                    .arg(name));
-    return false;
+    const QString problem = NameProblem(name, renaming);
+    if (!problem.isEmpty()) showMessage(problem);
+    return problem.isEmpty();
 }
 
 // The values reach the settings file together, or not at all.
@@ -149,9 +155,19 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
     return batch.commit() && written;
 }
 
+// The name is checked against the settings file as it is under the lock, so
+// two studios cannot both store a site of one name; the lock is released
+// before any message.
 bool CZDKSites::AddSite(const CZDKSiteItem& record) {
-    if (!IsSiteNameFree(record.name)) return false;
-    if (!SaveSite(record)) {
+    RegistryBatch batch(RegistryHive::instance());
+    const QString problem = NameProblem(record.name, {});
+    const bool saved = problem.isEmpty() && SaveSite(record);
+    const bool committed = batch.commit();
+    if (!problem.isEmpty()) {
+        showMessage(problem);
+        return false;
+    }
+    if (!saved || !committed) {
         reportNotStored(record.name);
         return false;
     }
@@ -164,11 +180,18 @@ bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     CZDKSiteItem* stored = FindSite(oldName);
     if (!stored) return false;
     const bool renamed = record.name != oldName;
-    if (renamed && !IsSiteNameFree(record.name, oldName)) return false;
     RegistryBatch batch(RegistryHive::instance());
-    if (renamed && !section_.DeleteSubkey(oldName)) return false;
-    const bool saved = SaveSite(record);
-    if (!batch.commit() || !saved) {
+    const QString problem = renamed ? NameProblem(record.name, oldName) : QString();
+    // A key that cannot be deleted (it has subkeys) fails the rename without a message.
+    const bool moved = problem.isEmpty() && (!renamed || section_.DeleteSubkey(oldName));
+    const bool saved = moved && SaveSite(record);
+    const bool committed = batch.commit();
+    if (!problem.isEmpty()) {
+        showMessage(problem);
+        return false;
+    }
+    if (!moved) return false;
+    if (!committed || !saved) {
         reportNotStored(record.name);
         return false;
     }
@@ -206,7 +229,7 @@ QString CZDKSites::GetCurrentSiteRoot() const {
 QString CZDKSites::NewSiteName() const {
     for (int n = 1;; ++n) {
         const QString name = QStringLiteral("Unnamed Site %1").arg(n);
-        if (!FindSite(name)) return name;
+        if (!IsNameTaken(name)) return name;
     }
 }
 
@@ -236,7 +259,7 @@ bool CZDKSites::DuplicateSite(const QString& name, QString* outName) {
     if (!source) return false;
     const QString base = source->name + QStringLiteral(" copy");
     QString candidate = base;
-    for (int n = 0; FindSite(candidate); ++n) candidate = base + QString::number(n);
+    for (int n = 0; IsNameTaken(candidate); ++n) candidate = base + QString::number(n);
     if (!AddSite(CZDKSiteItem(candidate, source->localRoot))) return false;
     if (outName) *outName = candidate;
     return true;

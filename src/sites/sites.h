@@ -60,6 +60,9 @@ public:
 
 private:
     QString siteKey(const QString& name) const;
+    bool IsNameTaken(const QString& name) const;
+    // Why `name` cannot be given to a site (the site called `renaming` aside); empty when it can.
+    QString NameProblem(const QString& name, const QString& renaming) const;
     std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name) const;
 
     std::vector<std::unique_ptr<CZDKSiteItem>> items_;

@@ -31,6 +31,7 @@ enum : int {
     PluginsStub = 312,
     NewSite = 32780,
     ManageSites = 32781,
+    UpdateTestingServer = 32796,
     WindowCascade = 57650,
     WindowTile = 57651,
     WindowArrange = 57649,

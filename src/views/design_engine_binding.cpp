@@ -5,6 +5,7 @@
 const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
     "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
+const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "ShowWebViewHtml"};
 
 namespace {
 std::unique_ptr<DesignEngineBinding>& binding() {
@@ -37,8 +38,11 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library_.load()) return false;
-    for (const char* name : kExports)
+    const auto resolve = [this](const char* name) {
         functions_[QString::fromLatin1(name)] = reinterpret_cast<void*>(library_.resolve(name));
+    };
+    for (const char* name : kExports) resolve(name);
+    for (const char* name : kWebViewExports) resolve(name);
     const auto initialize = reinterpret_cast<ZDEngineInitialize*>(entry("Initialize"));
     if (!initialize || !initialize(callbacks)) return false;
     if (window) SetOutWindow(window);
@@ -81,5 +85,17 @@ int DesignEngineBinding::SetEditMode(int mode) {
     const auto setEditMode = reinterpret_cast<ZDEngineSetEditMode*>(entry("SetEditMode"));
     if (!setEditMode) return 0;
     setEditMode(mode);
+    return 1;
+}
+
+void* DesignEngineBinding::CreateWebView(QWidget* parent) {
+    const auto create = reinterpret_cast<ZDEngineCreateWebView*>(entry("CreateWebView"));
+    return loaded_ && create && parent ? create(parent) : nullptr;
+}
+
+int DesignEngineBinding::ShowWebViewHtml(void* view, const QByteArray& html) {
+    const auto show = reinterpret_cast<ZDEngineShowWebViewHtml*>(entry("ShowWebViewHtml"));
+    if (!loaded_ || !show || !view) return 0;
+    show(view, html.constData());
     return 1;
 }

@@ -29,9 +29,15 @@ public:
     int Activate(int state, QWidget* other, int minimized);
     int IsEngineBusy();
     int SetEditMode(int mode);
+    // Web views for plug-in previews; null and 0 when the engine has none.
+    bool hasWebViews() const { return loaded_ && entry("CreateWebView") && entry("ShowWebViewHtml"); }
+    void* CreateWebView(QWidget* parent);
+    int ShowWebViewHtml(void* view, const QByteArray& html);
 
     // The names looked up, in their order.
     static const char* const kExports[8];
+    // Entry points a newer engine adds; an engine without them still loads.
+    static const char* const kWebViewExports[2];
 
 private:
     void* entry(const char* name) const;

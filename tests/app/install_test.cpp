@@ -93,6 +93,9 @@ TEST_F(InstalledTree, HoldsTheProgramItsLibraryTheSdkAndTheDesktopFiles) {
         "bin/mxpack",
         "bin/quorvane",
         "include/quorvane/quorvane_plugin.h",
+        "lib/quorvane/MXP/menu_builder.mxp",
+        "lib/quorvane/MXP/plugins.ord",
+        "lib/quorvane/MXP/site_map.mxp",
         "lib/quorvane/libdesignengine.so",
         "lib/quorvane/quorvane",
         "share/applications/" + kId + ".desktop",
@@ -102,10 +105,7 @@ TEST_F(InstalledTree, HoldsTheProgramItsLibraryTheSdkAndTheDesktopFiles) {
         "share/metainfo/" + kId + ".metainfo.xml",
         "share/mime/packages/" + kId + ".xml",
     };
-    QStringList files = filesBelow(prefix);
-    files.removeIf([](const QString& file) { return file.startsWith("lib/quorvane/MXP/"); });
-    EXPECT_EQ(files.join('\n'), expected.join('\n'));
-    EXPECT_TRUE(QFileInfo(installed("lib/quorvane/MXP")).isDir());
+    EXPECT_EQ(filesBelow(prefix).join('\n'), expected.join('\n'));
     EXPECT_EQ(QFileInfo(installed("bin/quorvane")).symLinkTarget(),
               QFileInfo(installed("lib/quorvane/quorvane")).canonicalFilePath());
     for (int size : {48, 256}) {
@@ -154,7 +154,8 @@ TEST_F(InstalledTree, TheInstalledStudioFindsItsEngineAndInstallsTheShippedPacka
     QByteArray loaded;
     for (const QString& log : QDir(home.path()).entryList({"ld.*"})) loaded += readAll(home.file(log));
     EXPECT_TRUE(loaded.contains("file=" + installed("lib/quorvane/libdesignengine.so").toUtf8()));
-    EXPECT_TRUE(QFileInfo::exists(Environment::dataFolder() + "Plugins/PlainMenu/zd_c_plugin.so"));
+    for (const char* module : {"PlainMenu/zd_c_plugin.so", "MenuBuilder/zd_menu_builder.so", "SiteMap/zd_site_map.so"})
+        EXPECT_TRUE(QFileInfo::exists(Environment::dataFolder() + "Plugins/" + module)) << module;
     RegistryHive hive(Environment::registryFilePath());
     EXPECT_EQ(hive.readString(sectionPath({}), "Init Plugins Installed"), QByteArray(QUORVANE_VERSION));
 }

@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/page_fixture.h"
 #include "document/page_events.h"
+#include "support/small_tmpfs.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -173,15 +176,21 @@ TEST_F(PageDocument, ProvisionalPathRewritesWithoutAsking) {
     EXPECT_TRUE(doc->ProvisionalPath.isEmpty());
 }
 
-TEST_F(PageDocument, SaveKeepsTheFilesPermissions) {
+TEST_F(PageDocument, SaveKeepsTheFilesPermissionsAndGroup) {
     CKestrovaDoc* doc = openPage("<p>x</p>");
     ASSERT_NE(doc, nullptr);
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QFile::setPermissions(doc->GetPathName(), mode);
+    // A group other than the user's own; only root may give a file any group.
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(doc->GetPathName()).constData(), uid_t(-1), group), 0);
     type(doc, "y");
     ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
     const QFileDevice::Permissions all(0x7077);  // owner, group, others
     EXPECT_EQ(QFile::permissions(doc->GetPathName()) & all, mode);
+    struct stat saved {};
+    ASSERT_EQ(::stat(QFile::encodeName(doc->GetPathName()).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_gid, group);
 }
 
 // A write that fails half-way (here: beyond the file size limit, as on a full
@@ -212,6 +221,41 @@ TEST_F(PageDocument, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(prompts_.messages().size(), 2);
     EXPECT_TRUE(prompts_.messages()[0].startsWith("Failed to save document."));
+}
+
+// On a really full disk the write buffer's last flush is what fails, and small
+// pages never see another write: the save must fail all the same.
+TEST_F(PageDocument, SaveOnAFullDiskFailsWithTheRealCause) {
+    const struct {
+        const char* name;
+        qsizetype pageSize;
+        qint64 freeBytes;
+    } cases[] = {
+        {"small page, nothing free", 2900, 0},
+        {"page larger than the space left", 12000, 8192},
+    };
+    for (const auto& c : cases) {
+        SmallTmpfs disk(64);
+        if (!disk.usable()) GTEST_SKIP() << disk.reason().toStdString();
+        const QString path = disk.file(QStringLiteral("page.html"));
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write("<p>original</p>") > 0);
+        original.close();
+        CKestrovaDoc* doc = pages().OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        app().ReplaceActivePageText(QByteArray(c.pageSize, 'x'), false);
+        ASSERT_TRUE(disk.fillLeaving(c.freeBytes)) << c.name;
+        prompts_.clear();
+
+        EXPECT_FALSE(doc->DoSave(path, true)) << c.name;
+        EXPECT_EQ(readFile(path), "<p>original</p>") << c.name;
+        EXPECT_TRUE(doc->IsModified()) << c.name;
+        ASSERT_EQ(prompts_.messages().size(), 1) << c.name;
+        EXPECT_TRUE(prompts_.messages()[0].contains("No space left on device")) << c.name;
+        EXPECT_EQ(QDir(disk.file({})).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"filler", "page.html"}))
+            << c.name;
+    }
 }
 
 TEST_F(PageDocument, UnreadableFileIsReportedUnlessRestoring) {

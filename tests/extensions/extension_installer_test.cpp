@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QProcess>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/kestrova_app.h"
 #include "core/settings_store.h"
 #include "extensions/extension_installer.h"
+#include "extensions/file_transaction.h"
 #include "extensions/manifest_paths.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
@@ -193,6 +196,31 @@ TEST_F(Installer, FailedUpgradePutsTheInstalledVersionBack) {
     EXPECT_TRUE(tempLeftovers().isEmpty());
 }
 
+// The studio killed in the middle of an upgrade (here: a child process that
+// ends without any clean-up after the first new file is half written).
+TEST_F(Installer, AnUpgradeKilledMidwayIsRolledBackAtTheNextStart) {
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", "SO1")), 1);
+    const QStringList before = filesBelow(data());
+    const pid_t child = fork();
+    if (child == 0) {
+        FileTransaction upgrade;
+        const bool steps = upgrade.open() && upgrade.setAside(data("PluginInfo/Menu.mxi")) &&
+                           upgrade.setAside(data("Plugins/Menu/menu.so")) &&
+                           upgrade.creating(data("Plugins/Menu/menu.so"));
+        QFile half(data("Plugins/Menu/menu.so"));
+        _exit(steps && half.open(QIODevice::WriteOnly) && half.write("SO") == 2 && half.flush() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(QFile::exists(data("PluginInfo/Menu.mxi"))) << "the kill left the upgrade half done";
+
+    EXPECT_TRUE(FileTransaction::recoverInterrupted());
+    EXPECT_EQ(filesBelow(data()), before);
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO1");
+    EXPECT_FALSE(FileTransaction::recoverInterrupted()) << "nothing left to recover";
+}
+
 TEST_F(Installer, RemovalKeepsFilesAnotherExtensionListsAndFollowsTheOrder) {
     RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Beta", 1);
     RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Alpha", 2);
@@ -233,6 +261,13 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
         {"drive destination", manifestXml("E", "1", {{"a.so", "$x/C:/Tools/a.so"}}), {}},
         {"rooted destination", manifestXml("E", "1", {{"a.so", "$x//tmp/a.so"}}), {}},
         {"nothing after the first segment", manifestXml("E", "1", {{"a.so", "$x/"}}), {}},
+        // sources name files of this package only
+        {"absolute source", manifestXml("E", "1", {{"/etc/passwd", "$x/P"}}), {}},
+        {"climbing source", manifestXml("E", "1", {{"..\\..\\a.so", "$x/P"}}), {}},
+        {"source not in the package", manifestXml("E", "1", {{"b.so", "$x/P"}}), {}},
+        {"plug-in file not installed", manifestXml("E", "1", {{"a.so", ""}, {"a.so", "$x/P/copy.txt"}}),
+         {"The plug-in file a.so of \"E\" is not among the files the package installs."}},
+        {"name too long", manifestXml(QString(300, 'n'), "1", {{"a.so", "$x/P"}}), {"Incorrect format of file?"}},
     };
     for (const auto& c : cases) {
         prompts_.clear();
@@ -242,6 +277,51 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
         EXPECT_TRUE(tempLeftovers().isEmpty()) << c.name;
     }
     EXPECT_FALSE(QFile::exists(home_.file("evil.so")));
+}
+
+TEST_F(Installer, APackageMayNotTakeTheManifestNameOfAnotherExtension) {
+    ASSERT_EQ(install(pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$app/Alpha"}}), {{"a.so", "A"}})), 1);
+    ASSERT_EQ(install(pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$app/Alpha"}}), {{"a.so", "A2"}})), 1)
+        << "the same extension again";
+    prompts_.clear();
+    EXPECT_EQ(install(pack("Alpha.mxi", manifestXml("Other", "1", {{"o.so", "$app/Other"}}), {{"o.so", "O"}})), 0);
+    EXPECT_EQ(prompts_.messages(), QStringList{"The extension \"Other\" cannot be installed: its manifest "
+                                               "Alpha.mxi belongs to the installed extension \"Alpha\"."});
+    EXPECT_EQ(filesBelow(data()), (QStringList{"Alpha/a.so", "PluginInfo/Alpha.mxi"}));
+}
+
+// A link planted in the data folder must not carry an installation's writes or
+// a removal's deletions outside it.
+// Stored manifests made before the bounds, or by hand: one that would cost every
+// start seconds and gigabytes, or make the windows unusable, is not listed.
+TEST_F(Installer, OverlargeStoredManifestsAreNotListed) {
+    writeFile(data("PluginInfo/huge.mxi"),
+              manifestXml("Huge", "1", {{"a.so", "$x/P"}}) + QByteArray(1 << 20, ' '));
+    writeFile(data("PluginInfo/long.mxi"), manifestXml(QString(5000, 'n'), "1", {{"a.so", "$x/P"}}));
+    writeFile(data("PluginInfo/fine.mxi"), manifestXml("Fine", "1", {{"a.so", "$x/P"}}));
+    installer_.extensions().LoadInstalled(true);
+    ASSERT_EQ(installed().size(), 1);
+    EXPECT_EQ(installed()[0].name, "Fine");
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+}
+
+TEST_F(Installer, LinksInTheDataFolderAreNotFollowedOutOfIt) {
+    const QString outside = home_.file("outside/");
+    writeFile(outside + "a.so", "precious");
+    QDir().mkpath(data());
+    ASSERT_TRUE(QFile::link(outside, data("Plugins")));
+    EXPECT_EQ(install(packMenu("menu.mxi", "1", "PLUGIN")), 0);
+    EXPECT_EQ(filesBelow(outside), QStringList{"a.so"});
+    QFile::remove(data("Plugins"));
+
+    ASSERT_EQ(install(pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$app/Alpha"}}), {{"a.so", "A"}})), 1);
+    ASSERT_TRUE(QDir(data("Alpha")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, data("Alpha")));
+    prompts_.clear();
+    EXPECT_EQ(installer_.RemoveExtension(0, true), 1);
+    EXPECT_EQ(readFile(outside + "a.so"), "precious");
+    ASSERT_EQ(prompts_.messages().size(), 1);
+    EXPECT_TRUE(prompts_.messages()[0].contains(data("Alpha/a.so"))) << prompts_.messages()[0].toStdString();
 }
 
 TEST(ManifestDestination, ResolvesInsideTheDataFolderOnly) {

@@ -165,6 +165,41 @@ TEST(PackageReader, PackagesOfEveryShape) {
     }
 }
 
+// Packages made to fill the disk or memory, or to slip a file past the reader:
+// each is refused as a bad format before it does harm.
+TEST(PackageReader, HostilePackagesAreRefused) {
+    Bytes manyMembers = Bytes().manifest();
+    for (int i = 0; i < 4096; ++i) manyMembers.member("f" + QByteArray::number(i), "");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        PackageStatus status;
+    } cases[] = {
+        {"a member named twice", Bytes().manifest().member("a.txt", "1").member("a.txt", "2").data,
+         PackageStatus::BadFormat},
+        {"a second manifest", Bytes().manifest().member("m.mxi", "<y/>").data, PackageStatus::BadFormat},
+        {"a zero inside a name", Bytes().manifest().member(QByteArray("a.txt\0m.mxi", 11), "x").data,
+         PackageStatus::BadFormat},
+        {"a control character in a name", Bytes().manifest().member("a\x1b[2J.txt", "x").data,
+         PackageStatus::BadFormat},
+        {"a manifest that is no .mxi", Bytes().signature().member("m.txt", "<x/>").data,
+         PackageStatus::BadManifestName},
+        {"a manifest inflating past 1 MiB", Bytes().signature().member("m.mxi", QByteArray((1 << 20) + 1, ' ')).data,
+         PackageStatus::BadFormat},
+        {"a member inflating 1000 times its size", Bytes().manifest().member("zeros", QByteArray(2 << 20, '\0')).data,
+         PackageStatus::BadFormat},
+        {"too many members", manyMembers.data, PackageStatus::BadFormat},
+        {"a name padded with zeros", Bytes().manifest().member(QByteArray("a.txt\0\0", 7), "x").data,
+         PackageStatus::Ok},
+        {"a manifest named in capitals", Bytes().signature().member("M.MXI", "<x/>").data, PackageStatus::Ok},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        EXPECT_EQ(readBytes(c.bytes, sink), c.status) << c.name;
+        EXPECT_LE(sink.members.size(), 4096u) << c.name;
+    }
+}
+
 TEST(PackageReader, ProgressCountsStoredBytes) {
     const QByteArray bytes = Bytes().manifest().name("a").attributes().chunk("abc").chunk("def").end().data;
     MemorySink sink;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "extensions/xml_reader.h"
@@ -81,6 +82,18 @@ TEST(XmlReader, RepairsMissingEndTags) {
     // Deep nesting left open is repaired in one pass.
     CXmlReader deep(QByteArray("<a>").repeated(200000));
     EXPECT_EQ(deep.GetStatusText(), "Root element has sibling");
+
+    // End tags that match no open element cost no scan of all the open ones each
+    // (a scan made this a minute's work).
+    QElapsedTimer clock;
+    clock.start();
+    CXmlReader unmatched("<r>" + QByteArray("<a>").repeated(100000) + QByteArray("</b>").repeated(100000) +
+                         "</r>");
+    EXPECT_EQ(unmatched.GetStatusText(), "No start tag for end tag 'b' at offset 300003");
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    // An end tag whose name goes on after '/', '=', '[' or ']' ends the element of the shorter name.
+    EXPECT_TRUE(CXmlReader("<a><b></b/x></a>").IsValidDocument());
 }
 
 const char kManifest[] =

@@ -9,6 +9,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/registry_hive.h"
 #include "support/temp_home.h"
@@ -26,6 +30,34 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Root may read and write anything; these tests look at files as an ordinary
+// user meets them. As root, the home is handed to "nobody" and file access
+// checks run as that user until the object goes.
+class OrdinaryUser {
+public:
+    explicit OrdinaryUser(const TempHome& home) : root_(::geteuid() == 0) {
+        if (!root_) return;
+        for (const QString& path : {home.path(), home.file("hive.reg"), home.file("hive.reg.lock")})
+            if (::chown(QFile::encodeName(path).constData(), kNobody, kNobody) != 0 && errno != ENOENT)
+                ADD_FAILURE() << "chown " << path.toStdString();
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+    }
+    ~OrdinaryUser() {
+        if (!root_) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool root_;
+};
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 QProcess* startWriter(const QString& hive, const QString& prefix, int count) {
@@ -96,6 +128,23 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n\"a\"=dwo",
         "Windows Registry Editor Version 5.00\r\n\"orphan\"=dword:00000001\r\n",
         "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:zz\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:0 1,123\r\n",
+        // cut while written: inside a hex list, after a continuation, at a last unfinished line
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:01,02,0a",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=hex:01,\\\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=dword:0000",
+        // names that are not UTF-8 would merge ("k\xffa" and "k\xfea" read alike)
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"k\xff\"=dword:1\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S\xfe]\r\n",
+        // past the bounds: nesting, a key name, a value name, a value
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER" + QByteArray("\\a").repeated(300000) +
+            "]\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\" + QByteArray(256, 'k') + "]\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"" + QByteArray(16384, 'n') +
+            "\"=dword:1\r\n",
+        "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n\"a\"=\"" +
+            QByteArray(4 * 1024 * 1024 + 1, 'v') + "\"\r\n",
+        "Windows Registry Editor Version 5.00\r\n" + QByteArray(16 * 1024 * 1024, ';'),
     };
     for (const QByteArray& bytes : broken) {
         TempHome home;
@@ -104,7 +153,8 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
         RegistryHive hive(path);
         EXPECT_FALSE(hive.readDword(kKey, "a"));
         const QString problem = hive.takeLoadProblem();
-        EXPECT_TRUE(problem.contains(path)) << bytes.constData();
+        EXPECT_TRUE(problem.contains(path)) << bytes.left(80).constData();
+        EXPECT_TRUE(problem.contains("It was kept as")) << problem.toStdString();
         EXPECT_TRUE(hive.takeLoadProblem().isEmpty()) << "reported once";
         EXPECT_TRUE(hive.writeDword(kKey, "a", 7));
         EXPECT_EQ(RegistryHive(path).readDword(kKey, "a"), 7u);
@@ -112,6 +162,23 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readAll(home.file(aside[0])), bytes);
     }
+}
+
+// A file as a person or the Windows registry editor writes it: upper-case
+// digits, blanks, long values continued on the next line.
+TEST(RegistryHive, HandWrittenValuesAreRead) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    writeFile(path, "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                    "; a comment\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Test]\r\n"
+                    "\"b\"=hex:01, AB ,c,\\\r\n"
+                    "  ff\r\n"
+                    "\"n\"=dword:0000001F\r\n");
+    RegistryHive hive(path);
+    EXPECT_EQ(hive.readBinary(kKey, "b"), QByteArray("\x01\xab\x0c\xff", 4));
+    EXPECT_EQ(hive.readDword(kKey, "n"), 31u);
+    EXPECT_TRUE(hive.takeLoadProblem().isEmpty());
 }
 
 TEST(RegistryHive, AFileChangedByAnotherProcessIsReadAgain) {
@@ -191,4 +258,109 @@ TEST(RegistryHive, AWriterKilledAtAnyMomentNeverLeavesAnUnreadableFile) {
         hive.readDword(kKey, "x");
         ASSERT_TRUE(hive.takeLoadProblem().isEmpty()) << "round " << round;
     }
+    RegistryHive next(path);
+    ASSERT_TRUE(next.writeDword(kKey, "x", 1));
+    EXPECT_EQ(filesIn(home.path()), QStringList({"hive.reg", "hive.reg.lock"}));
+}
+
+TEST(RegistryHive, ANonRegularFileIsKeptAsideWithoutBeingRead) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"folder", [](const QString& path) { return QDir().mkdir(path); }},
+        {"link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const QString path = home.file("hive.reg");
+        ASSERT_TRUE(c.make(path)) << c.name;
+        RegistryHive hive(path);
+        EXPECT_FALSE(hive.readDword(kKey, "a")) << c.name;
+        EXPECT_TRUE(hive.takeLoadProblem().contains("not a regular file")) << c.name;
+        EXPECT_TRUE(hive.writeDword(kKey, "a", 7)) << c.name;
+        EXPECT_TRUE(QFileInfo(path).isFile()) << c.name;
+        EXPECT_EQ(QDir(home.path()).entryList({"hive.reg.broken-*"}, QDir::AllEntries | QDir::System).size(), 1)
+            << c.name;
+    }
+}
+
+TEST(RegistryHive, AFileThatCannotBeReadIsNeverOverwritten) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    RegistryHive(path).writeString(kKey, "Site", "kept");
+    ::chmod(QFile::encodeName(path).constData(), 0);
+    {
+        OrdinaryUser user(home);
+        RegistryHive hive(path);
+        EXPECT_FALSE(hive.readString(kKey, "Site"));
+        EXPECT_FALSE(hive.writeDword(kKey, "a", 1));
+        RegistryBatch batch(hive);
+        EXPECT_FALSE(hive.writeDword(kKey, "b", 2));
+        EXPECT_FALSE(batch.commit());
+        EXPECT_TRUE(hive.takeLoadProblem().contains("cannot be read"));
+        EXPECT_TRUE(hive.takeLoadProblem().isEmpty()) << "said once";
+        EXPECT_FALSE(hive.writeDword(kKey, "c", 3));
+
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        EXPECT_TRUE(hive.writeDword(kKey, "d", 4)) << "readable again";
+        EXPECT_EQ(hive.readString(kKey, "Site"), "kept");
+    }
+    EXPECT_TRUE(readAll(path).contains("\"Site\"=\"kept\""));
+}
+
+TEST(RegistryHive, ABrokenFileThatCannotBeMovedIsReportedAsSuchAndKept) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    writeFile(path, "garbage\r\n");
+    ::chmod(QFile::encodeName(home.path()).constData(), 0500);
+    {
+        OrdinaryUser user(home);
+        RegistryHive hive(path);
+        EXPECT_FALSE(hive.readDword(kKey, "a"));
+        const QString problem = hive.takeLoadProblem();
+        EXPECT_TRUE(problem.contains("could not be kept aside")) << problem.toStdString();
+        EXPECT_FALSE(problem.contains("It was kept as")) << problem.toStdString();
+        EXPECT_FALSE(hive.writeDword(kKey, "a", 1));
+    }
+    ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+    EXPECT_EQ(readAll(path), "garbage\r\n");
+}
+
+// Another process writes between this one's start-up read and its batch: the
+// batch must land on the file as it is then, not on the copy read at start-up.
+TEST(RegistryHive, ABatchStartsFromWhatOtherProcessesStored) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    RegistryHive hive(path);
+    ASSERT_TRUE(hive.writeString(kKey, "mine", "1"));
+    std::unique_ptr<QProcess> other(startWriter(path, "B", 1));
+    ASSERT_TRUE(other->waitForFinished(30000));
+    ASSERT_EQ(other->exitCode(), 0);
+    {
+        RegistryBatch batch(hive);
+        hive.writeString(kKey, "batch", "2");
+        ASSERT_TRUE(batch.commit());
+    }
+    RegistryHive reread(path);
+    EXPECT_EQ(reread.readDword("Software\\Writers\\B", "B0"), 0u) << "the other process's value survives";
+    EXPECT_EQ(reread.readString(kKey, "batch"), "2");
+}
+
+TEST(RegistryHive, TemporaryFilesOfDeadWritersAreRemoved) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QStringList stale = {"hive.reg.Ab12Cd", ".hive.reg." + QString::number(deadPid) + ".xYz123"};
+    const QString live = ".hive.reg.1.abcdef";  // pid 1 runs as long as the machine does
+    for (const QString& name : stale + QStringList{live}) writeFile(home.file(name), "half");
+    RegistryHive hive(path);
+    ASSERT_TRUE(hive.writeDword(kKey, "a", 1));
+    for (const QString& name : stale) EXPECT_FALSE(QFile::exists(home.file(name))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(home.file(live)));
 }

@@ -83,7 +83,9 @@ QWidget* PluginHost::paneContent(int index) const {
 }
 
 void closeTheDialogWhenItWaits() {
-    auto* closer = new QTimer;
+    // Owned by the application, so that it goes even when no dialog came or
+    // its deferred deletion never ran.
+    auto* closer = new QTimer(qApp);
     QObject::connect(closer, &QTimer::timeout, closer, [closer] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->close();

@@ -174,6 +174,19 @@ TEST_F(SiteDefinitionTest, PasswordIsKeptOnlyWhenSaveIsChecked) {
     }
 }
 
+TEST_F(SiteDefinitionTest, RequiredEncryptionIsKeptWithTheSite) {
+    CZDKSiteItem record = siteIn("shop");
+    record.ftpRequireTls = -1;  // a site stored before the choice existed
+    Dialog dialog(record);
+    EXPECT_FALSE(ftp(dialog)->tlsCheck()->isChecked());
+    fillFtp(dialog);
+    ftp(dialog)->tlsCheck()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(record.ftpRequireTls, 1);
+    Dialog again(record);
+    EXPECT_TRUE(ftp(again)->tlsCheck()->isChecked());
+}
+
 TEST_F(SiteDefinitionTest, PortIsReadAsItsLeadingDigits) {
     const std::pair<const char*, int32_t> cases[] = {{"8021", 8021}, {"2121x", 2121}, {"abc", 0}};
     for (const auto& [typed, port] : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
@@ -29,6 +30,8 @@ CZDKSiteItem ftpSite(const QString& name, const QString& password) {
     site.ftpAnonymous = 0;
     site.savePassword = 1;
     site.ftpUrlPrefix = "http://www.example.org/";
+    site.ftpRequireTls = 1;
+    site.ftpTrustedFingerprint = "AB:CD:EF";
     return site;
 }
 
@@ -70,11 +73,12 @@ TEST_F(SitesTest, SavedSiteHoldsTheThirteenValuesUnderTheirNames) {
         {"TestServerFtpAddress", "ftp.example.org"},
         {"TestServerFtpLogin", "webmaster"},
         {"TestServerFtpInitalPath", "/public_html"},
-        {"TestServerFtpPrefix", "http://www.example.org/"}};
+        {"TestServerFtpPrefix", "http://www.example.org/"},
+        {"TestServerFtpTrustedCertificate", "AB:CD:EF"}};
     for (const auto& [name, expected] : texts) EXPECT_EQ(hive.readString(key, name), expected) << name;
     const std::pair<const char*, uint32_t> numbers[] = {
         {"UseTestServerHost", 1}, {"TestServerAccess", 2},       {"TestServerFtpPort", 2121},
-        {"TestServerAnnonymousUse", 0}, {"TestServerPasswordSave", 1}};
+        {"TestServerAnnonymousUse", 0}, {"TestServerPasswordSave", 1}, {"TestServerFtpTls", 1}};
     for (const auto& [name, expected] : numbers) EXPECT_EQ(hive.readDword(key, name), expected) << name;
 
     const QByteArray storedPassword = hive.readString(key, "TestServerFtpPassword").value();
@@ -252,9 +256,9 @@ TEST_F(SitesTest, RenameMovesTheKeyOrWritesNothing) {
 
 TEST_F(SitesTest, ASiteThatCannotBeStoredIsNeitherAddedNorChanged) {
     add("Shop");
-    const QString blocked = home.file("blocked.reg");  // a folder where the settings file belongs
-    ASSERT_TRUE(QDir().mkpath(blocked));
-    RegistryHive::resetInstance(blocked);
+    QFile blocker(home.file("blocker"));  // a file where the settings folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    RegistryHive::resetInstance(home.file("blocker/registry.reg"));
 
     EXPECT_FALSE(sites.AddSite(CZDKSiteItem("Blog", "/srv/blog")));
     EXPECT_FALSE(sites.UpdateSite(ftpSite("Shop", "pw"), "Shop"));
@@ -262,4 +266,23 @@ TEST_F(SitesTest, ASiteThatCannotBeStoredIsNeitherAddedNorChanged) {
                                                "The site \"Shop\" could not be stored in the settings."}));
     EXPECT_EQ(names(sites), QStringList{"Shop"});
     EXPECT_EQ(*sites.FindSite("Shop"), CZDKSiteItem("Shop", "/srv/Shop"));
+}
+
+// Another studio with the same home stored a site after this one read the list.
+TEST_F(SitesTest, NamesTakenByAnotherRunningStudioAreNotOfferedOrOverwritten) {
+    add("Shop");
+    RegistryHive otherStudio(Environment::registryFilePath());
+    ASSERT_TRUE(otherStudio.writeString(siteKey("Unnamed Site 1"), "SitePath", "/srv/theirs"));
+    ASSERT_TRUE(otherStudio.writeString(siteKey("Shop copy"), "SitePath", "/srv/theirs"));
+
+    EXPECT_EQ(sites.NewSiteName(), "Unnamed Site 2");
+    EXPECT_FALSE(sites.AddSite(CZDKSiteItem("unnamed site 1", "/srv/mine")));
+    EXPECT_EQ(prompts.messages(),
+              QStringList{"There is already another site named \"unnamed site 1\".\n"
+                          "Please enter a different name."});
+    QString copy;
+    ASSERT_TRUE(sites.DuplicateSite("Shop", &copy));
+    EXPECT_EQ(copy, "Shop copy0");
+    EXPECT_EQ(RegistryHive(Environment::registryFilePath()).readString(siteKey("Unnamed Site 1"), "SitePath"),
+              "/srv/theirs");
 }

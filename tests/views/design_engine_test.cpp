@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -114,6 +115,39 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
 
     engine.SetEditMode(0);
     DesignEngineBinding::Unload();
+}
+
+// The pages the engine shows are copies in a private folder: they go at exit,
+// and those of processes that ended without exiting go at the next start.
+TEST(DesignEngine, ItsPageFolderGoesAtExitAndThoseOfEndedProcessesAtTheNextStart) {
+    if (qEnvironmentVariableIsSet("QUORVANE_ENGINE_CHILD")) GTEST_SKIP() << "runs in the parent";
+    QTemporaryDir temp;
+    const QString program = QCoreApplication::applicationName();
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString stale = temp.filePath(program + '-' + QString::number(endedPid) + "-AbCdEf");
+    const QString older = temp.filePath(program + "-AbCdEf");  // no process named: left alone
+    for (const QString& folder : {stale, older}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile page(folder + "/page-1.html");
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp.path());
+    environment.insert("QUORVANE_ENGINE_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DesignEngine.RendersARelativeImageAndHandsBackEditedHtml"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+
+    const QStringList left = QDir(temp.path()).entryList({program + "-*"}, QDir::Dirs);
+    EXPECT_EQ(left, QStringList{program + "-AbCdEf"});
 }
 
 namespace {

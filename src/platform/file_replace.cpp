@@ -1,0 +1,168 @@
+#include "platform/file_replace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Closes the descriptor when it goes out of scope, unless it was closed on purpose.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The name a replacement carries between getting a name and the rename:
+// hidden, in the same folder, and naming the process that made it.
+QString replacementPrefix(const QFileInfo& target) {
+    return QLatin1Char('.') + target.fileName() + QLatin1Char('.');
+}
+
+QByteArray newReplacementName(const QFileInfo& target) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, 'x');
+    for (char& c : suffix) c = kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
+    const QString name = replacementPrefix(target) + QString::number(::getpid()) + QLatin1Char('.') +
+                         QString::fromLatin1(suffix);
+    return QFile::encodeName(target.absolutePath() + QLatin1Char('/') + name);
+}
+
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 022;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+// Gives the new file the mode (and group) the finished file should have.
+bool applyMode(int fd, const QByteArray& target, FileMode mode) {
+    if (mode == FileMode::Private) return ::fchmod(fd, 0600) == 0;
+    struct stat old {};
+    if (::stat(target.constData(), &old) != 0) return ::fchmod(fd, 0666 & ~currentUmask()) == 0;
+    if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // not a member of that group: the file keeps the user's
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Opens a file in the folder that has no name yet; falls back to a named one
+// where the file system cannot do that.
+int openUnnamed(const QByteArray& folder, QByteArray& named, const QFileInfo& target) {
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        named = newReplacementName(target);
+        const int created = ::open(named.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (created >= 0 || errno != EEXIST) return created;
+    }
+    return -1;
+}
+
+bool giveName(int fd, QByteArray& named, const QFileInfo& target) {
+    if (!named.isEmpty()) return true;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        named = newReplacementName(target);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) break;
+    }
+    named.clear();
+    return false;
+}
+
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool processIsGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void removeStaleReplacements(const QString& path) {
+    const QFileInfo target(path);
+    const QString prefix = replacementPrefix(target);
+    QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('.'));
+        bool isNumber = false;
+        const qint64 pid = parts.value(0).toLongLong(&isNumber);
+        if (parts.size() == 2 && isNumber && parts[1].size() == 6 && processIsGone(pid))
+            folder.remove(name);
+    }
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QString& error) {
+    // A link to a file is followed, so that the file it names is the one replaced.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QFileInfo target(canonical.isEmpty() ? path : canonical);
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    removeStaleReplacements(target.absoluteFilePath());
+
+    QByteArray named;
+    Descriptor fd(openUnnamed(folder, named, target));
+    bool ok = fd.get() >= 0 && writeAll(fd.get(), bytes) && applyMode(fd.get(), targetName, mode) &&
+              ::fsync(fd.get()) == 0 && giveName(fd.get(), named, target);
+    int cause = errno;
+    if (fd.get() >= 0 && !fd.close() && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(named.constData(), targetName.constData()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok) {
+        syncFolder(folder);
+        return true;
+    }
+    error = errnoText(cause);
+    if (!named.isEmpty()) ::unlink(named.constData());
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's contents so that, whatever happens (a full disk, a crash,
+// a kill), the file holds either all the old bytes or all the new ones.
+//
+// The new bytes go to a file of their own in the same folder, which gets a
+// name only once every byte, the final flush and the fsync succeeded; a rename
+// then puts it in place. A name left by a process killed between the two steps
+// is removed by the next replacement of the same file.
+enum class FileMode {
+    Private,         // 0600, whatever the file had (settings)
+    KeepOrDefault,   // an existing file keeps its mode and, when the user may, its group
+};
+
+// False with the real cause in `error` ("No space left on device") when the
+// file could not be replaced; the old file is then untouched.
+bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QString& error);
+
+// Removes the names that replacements of `path` by processes no longer running left behind.
+void removeStaleReplacements(const QString& path);

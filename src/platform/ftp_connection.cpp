@@ -1,0 +1,416 @@
+#include "platform/ftp_connection.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <QIODevice>
+#include <QTimeZone>
+#include <QUrl>
+#include <utility>
+
+#include "platform/internet_session.h"
+
+namespace {
+
+constexpr qsizetype kChunkSize = 4096;
+// A listing larger than this is not a folder we should walk.
+constexpr qsizetype kListingLimit = 64 * 1024 * 1024;
+
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+QString fingerprintOf(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || !X509_digest(certificate, EVP_sha256(), digest, &length)) return {};
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex(':').toUpper());
+}
+
+}  // namespace
+
+struct FtpConnection::Transfer {
+    explicit Transfer(FtpConnection& connection) : owner(connection) {}
+
+    FtpConnection& owner;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray body;
+    QIODevice* source = nullptr;
+    QIODevice* sink = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(qint64)> progress;
+    qint64 received = 0;
+    QString seenFingerprint;
+
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+namespace {
+
+using Transfer = FtpConnection::Transfer;
+
+int tlsTrustIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Verifies the server's chain as usual, remembers the leaf's fingerprint for
+// the refusal message, and accepts a leaf the user trusted by that fingerprint.
+int verifyPeer(int preverified, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* transfer = ssl ? static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), tlsTrustIndex()))
+                         : nullptr;
+    if (!transfer) return preverified;
+    transfer->seenFingerprint = fingerprintOf(X509_STORE_CTX_get0_cert(store));
+    if (preverified) return 1;
+    const QString& trusted = transfer->owner.trustedFingerprint();
+    if (trusted.isEmpty() || trusted.compare(transfer->seenFingerprint, Qt::CaseInsensitive) != 0) return 0;
+    X509_STORE_CTX_set_error(store, X509_V_OK);
+    return 1;
+}
+
+CURLcode installVerification(CURL*, void* context, void* data) {
+    auto* sslContext = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(sslContext, tlsTrustIndex(), data);
+    SSL_CTX_set_verify(sslContext, SSL_VERIFY_PEER, verifyPeer);
+    return CURLE_OK;
+}
+
+size_t receiveData(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->sink) {
+        if (transfer->sink->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) return 0;
+        transfer->received += static_cast<qint64>(bytes);
+        if (transfer->progress) transfer->progress(transfer->received);
+        return bytes;
+    }
+    if (transfer->body.size() + static_cast<qsizetype>(bytes) > kListingLimit) return 0;
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+size_t sendData(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->cancelled()) return CURL_READFUNC_ABORT;
+    const qint64 wanted = std::min<qint64>(kChunkSize, static_cast<qint64>(size * count));
+    const qint64 read = transfer->source->read(buffer, wanted);
+    return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+}
+
+int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->cancelled() ? 1 : 0;
+}
+
+int resolverStarting(void*, void*, void* user) {
+    static_cast<Transfer*>(user)->owner.reportStatus(InternetStatus::ResolvingName);
+    return 0;
+}
+
+// The library's trace becomes status notifications and the last response
+// line. Outgoing commands are never kept: one of them carries the password.
+int trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    FtpConnection& owner = transfer->owner;
+    const QByteArray text(data, static_cast<qsizetype>(size));
+    switch (type) {
+        case CURLINFO_TEXT:
+            if (text.startsWith("  Trying ") || text.startsWith("Trying ")) {
+                owner.reportStatus(InternetStatus::NameResolved);
+                owner.reportStatus(InternetStatus::ConnectingToServer);
+            } else if (text.startsWith("Connected to ")) {
+                owner.reportStatus(InternetStatus::ConnectedToServer);
+            } else if (text.startsWith("Closing connection")) {
+                owner.reportStatus(InternetStatus::ClosingConnection);
+                owner.reportStatus(InternetStatus::ConnectionClosed);
+            }
+            break;
+        case CURLINFO_HEADER_OUT:
+            owner.reportStatus(InternetStatus::SendingRequest);
+            owner.reportStatus(InternetStatus::RequestSent);
+            break;
+        case CURLINFO_HEADER_IN:
+            owner.reportStatus(InternetStatus::ReceivingResponse);
+            owner.noteResponse(text);
+            owner.reportStatus(InternetStatus::ResponseReceived);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool refusedByServer(CURLcode code) {
+    switch (code) {
+        case CURLE_REMOTE_ACCESS_DENIED:
+        case CURLE_QUOTE_ERROR:
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_LOGIN_DENIED:
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_USE_SSL_FAILED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+FtpFailure failureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_REMOTE_ACCESS_DENIED: return FtpFailure::FolderRefused;
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_FTP_COULDNT_RETR_FILE: return FtpFailure::FileRefused;
+        case CURLE_QUOTE_ERROR: return FtpFailure::CommandRefused;
+        case CURLE_ABORTED_BY_CALLBACK: return FtpFailure::Cancelled;
+        case CURLE_PEER_FAILED_VERIFICATION: return FtpFailure::Certificate;
+        default: return FtpFailure::Other;
+    }
+}
+
+}  // namespace
+
+FtpConnection::FtpConnection(InternetSession session, FtpTarget target)
+    : session_(std::move(session)), target_(std::move(target)), handle_(curl_easy_init()),
+      transfer_(std::make_unique<Transfer>(*this)) {
+    reportStatus(InternetStatus::HandleCreated);
+}
+
+FtpConnection::~FtpConnection() {
+    reportStatus(InternetStatus::HandleClosing);
+    if (!handle_) return;
+    // A server busy with a transfer we cut off may never answer the goodbye.
+    curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    curl_easy_cleanup(handle_);
+}
+
+void FtpConnection::reportStatus(InternetStatus status) const {
+    const bool aboutName = status == InternetStatus::ResolvingName || status == InternetStatus::NameResolved;
+    session_.ReportStatus(status, aboutName ? target_.server : QString());
+}
+
+void FtpConnection::noteResponse(const QByteArray& text) {
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    lastResponse_ = QString::fromUtf8(lines.last()).remove(QLatin1Char('\r')).left(1024);
+}
+
+QString FtpConnection::AbsolutePath(const QString& path) const {
+    QStringList parts;
+    const QString full = path.startsWith(u'/') ? path : current_ + u'/' + path;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return u'/' + parts.join(u'/');
+}
+
+QByteArray FtpConnection::address(const QString& absolutePath, bool folder) const {
+    const QString host = target_.server.contains(u':') ? u'[' + target_.server + u']' : target_.server;
+    QByteArray url = "ftp://" + QUrl::toPercentEncoding(host, "[]:") + ':' +
+                     QByteArray::number(target_.port) + '/';
+    if (absolutePath.isEmpty()) return url;
+    url += "%2F";
+    QList<QByteArray> segments;
+    for (const QString& part : absolutePath.split(u'/', Qt::SkipEmptyParts))
+        segments << QUrl::toPercentEncoding(part);
+    url += segments.join('/');
+    if (folder && !segments.isEmpty()) url += '/';
+    return url;
+}
+
+bool FtpConnection::refuseControlCharacter() {
+    error_ = FtpError();
+    error_.failure = FtpFailure::Other;
+    error_.code = CURLE_URL_MALFORMAT;
+    error_.message = QStringLiteral("A name holds a control character");
+    return false;
+}
+
+bool FtpConnection::perform(const QString& absolutePath, bool folder,
+                            const std::function<void(void*)>& configure) {
+    error_ = FtpError();
+    if (!handle_) {
+        error_.failure = FtpFailure::Other;
+        error_.message = QStringLiteral("The internet library could not be started");
+        return false;
+    }
+    if (hasControlCharacter(absolutePath)) return refuseControlCharacter();
+    Transfer& transfer = *transfer_;
+    transfer.body.clear();
+    transfer.source = nullptr;
+    transfer.sink = nullptr;
+    transfer.cancel = nullptr;
+    transfer.progress = nullptr;
+    transfer.received = 0;
+    transfer.errorBuffer[0] = '\0';
+    transfer.seenFingerprint.clear();
+
+    // Reset keeps the live connection, so the next operation reuses its login.
+    curl_easy_reset(handle_);
+    const QByteArray url = address(absolutePath, folder);
+    const QByteArray user = target_.login.toUtf8();
+    const QByteArray password = target_.password.toUtf8();
+    curl_easy_setopt(handle_, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle_, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(handle_, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    if (!target_.passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
+    if (const int timeout = session_.timeoutMs(); timeout > 0) {
+        const long seconds = std::max(1L, static_cast<long>((timeout + 999) / 1000));
+        curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
+        curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+        // A data connection that goes quiet for as long is as dead as a silent server.
+        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, seconds);
+    }
+    if (target_.requireTls) {
+        curl_easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(handle_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, installVerification);
+        curl_easy_setopt(handle_, CURLOPT_SSL_CTX_DATA, &transfer);
+    }
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(handle_, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, trace);
+    curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(handle_, CURLOPT_RESOLVER_START_FUNCTION, resolverStarting);
+    curl_easy_setopt(handle_, CURLOPT_RESOLVER_START_DATA, &transfer);
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, receiveData);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer);
+    configure(handle_);
+
+    const CURLcode code = curl_easy_perform(handle_);
+    if (code == CURLE_OK) {
+        reportStatus(InternetStatus::RequestComplete);
+        return true;
+    }
+    error_.code = code;
+    error_.message = transfer.errorBuffer[0] ? QString::fromUtf8(transfer.errorBuffer)
+                                             : QString::fromUtf8(curl_easy_strerror(code));
+    error_.serverRefused = refusedByServer(code);
+    error_.failure = failureOf(code);
+    error_.peerFingerprint = transfer.seenFingerprint;
+    return false;
+}
+
+bool FtpConnection::Open() {
+    open_ = perform({}, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    if (!open_) return false;
+    const char* entryPath = nullptr;
+    curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
+    current_ = entryPath && *entryPath == '/' ? QString::fromUtf8(entryPath) : QStringLiteral("/");
+    return true;
+}
+
+bool FtpConnection::SetCurrentDirectory(const QString& path) {
+    const QString folder = AbsolutePath(path);
+    if (!perform(folder, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); }))
+        return false;
+    current_ = folder;
+    return true;
+}
+
+namespace {
+
+// Runs plain commands after the login; they are sent before any change of folder.
+struct CommandList {
+    explicit CommandList(const QList<QByteArray>& commands) {
+        for (const QByteArray& command : commands) list = curl_slist_append(list, command.constData());
+    }
+    ~CommandList() { curl_slist_free_all(list); }
+    curl_slist* list = nullptr;
+};
+
+}  // namespace
+
+bool FtpConnection::Ping() {
+    const CommandList commands({"NOOP"});
+    return perform({}, true, [&](void* handle) {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+    });
+}
+
+bool FtpConnection::CreateDirectory(const QString& path) {
+    const QString folder = AbsolutePath(path);
+    if (hasControlCharacter(folder)) return refuseControlCharacter();
+    const CommandList commands({"MKD " + folder.toUtf8()});
+    return perform({}, true, [&](void* handle) {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+    });
+}
+
+bool FtpConnection::listWith(const char* command, const QString& folder, QByteArray& data) {
+    const bool listed = perform(folder, true, [command](void* handle) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, command);
+    });
+    data = listed ? std::exchange(transfer_->body, QByteArray()) : QByteArray();
+    return listed;
+}
+
+bool FtpConnection::List(const QString& path, std::vector<FtpEntry>& entries) {
+    const QString folder = AbsolutePath(path);
+    QByteArray data;
+    if (!mlsdRefused_) {
+        if (listWith("MLSD", folder, data)) {
+            entries = ParseMlsdListing(data);
+            return true;
+        }
+        // A folder that is missing is missing whichever command lists it.
+        const bool unknownCommand = lastResponse_.startsWith(QLatin1String("500")) ||
+                                    lastResponse_.startsWith(QLatin1String("502"));
+        if (error_.failure == FtpFailure::FolderRefused || !unknownCommand) return false;
+        mlsdRefused_ = true;
+    }
+    if (!listWith("LIST", folder, data)) return false;
+    entries = ParseUnixListing(data, listUtcOffset_, QDateTime::currentDateTimeUtc());
+    return true;
+}
+
+bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
+    if (!perform(AbsolutePath(path), false, [](void* handle) {
+            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);
+        }))
+        return false;
+    curl_off_t seconds = -1;
+    curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &seconds);
+    if (seconds < 0) return false;
+    time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return true;
+}
+
+bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel) {
+    Transfer& transfer = *transfer_;
+    return perform(AbsolutePath(path), false, [&](void* handle) {
+        transfer.source = &source;
+        transfer.cancel = cancel;
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+    });
+}
+
+bool FtpConnection::Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,
+                             const std::function<void(qint64)>& progress) {
+    Transfer& transfer = *transfer_;
+    return perform(AbsolutePath(path), false, [&](void*) {
+        transfer.sink = &sink;
+        transfer.cancel = cancel;
+        transfer.progress = progress;
+    });
+}

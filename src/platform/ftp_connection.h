@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ftp_listing.h"
+#include "platform/internet_session.h"
+
+class QIODevice;
+
+// Where and how to log in. Credentials travel to the library as its user name
+// and password options only, never inside an address.
+struct FtpTarget {
+    QString server;
+    uint16_t port = 21;
+    QString login;
+    QString password;
+    bool passive = false;
+    // Explicit TLS ("AUTH TLS") for the control and data connections, with no
+    // fallback to plain FTP.
+    bool requireTls = false;
+    // A certificate the user trusted although no authority vouches for it:
+    // its SHA-256 fingerprint, "AB:CD:...".
+    QString trustedFingerprint;
+
+    bool operator==(const FtpTarget&) const = default;
+};
+
+// What went wrong, as far as callers decide on it.
+enum class FtpFailure {
+    None,
+    FolderRefused,    // the server would not change into the folder
+    FileRefused,      // the server would not open the file
+    CommandRefused,   // the server refused a command (e.g. creating an existing folder)
+    Cancelled,
+    Certificate,      // the server's certificate is not trusted
+    Other,
+};
+
+// Why the last operation failed.
+struct FtpError {
+    FtpFailure failure = FtpFailure::None;
+    int code = 0;                 // the library's error number, 0 when none
+    QString message;              // the error's own text
+    bool serverRefused = false;   // the server answered with a refusal text
+    QString peerFingerprint;      // SHA-256 of the server's certificate, when seen
+};
+
+// One FTP control connection (a libcurl handle that keeps its connection
+// between operations). Used by one thread at a time. Paths are server paths
+// with '/'; relative ones are taken from the current folder.
+class FtpConnection {
+public:
+    FtpConnection(InternetSession session, FtpTarget target);
+    ~FtpConnection();
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    // Logs in and learns the login folder.
+    bool Open();
+    bool isOpen() const { return open_; }
+    const FtpTarget& target() const { return target_; }
+    InternetSession& session() { return session_; }
+
+    QString GetCurrentDirectory() const { return current_; }
+    // Changes into `path` when the server lets us.
+    bool SetCurrentDirectory(const QString& path);
+    // Asks the server where we are; false when the connection is gone.
+    bool Ping();
+    bool CreateDirectory(const QString& path);
+    // The entries of `folder` (MLSD, or LIST where the server lacks it). Names
+    // that are not plain names are left out.
+    bool List(const QString& folder, std::vector<FtpEntry>& entries);
+    // The last-write time of one server file (MDTM), UTC.
+    bool ModifiedTime(const QString& path, QDateTime& time);
+
+    // Sends `source` to `path` in chunks of 4096 bytes; stops when `cancel` is set.
+    bool Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel);
+    // Receives `path` into `sink`; `progress` hears the byte count after each chunk.
+    bool Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,
+                  const std::function<void(qint64)>& progress = {});
+
+    // The server's last response line, without line breaks.
+    QString LastResponse() const { return lastResponse_; }
+    const FtpError& lastError() const { return error_; }
+
+    // LIST times are read in this zone (seconds east of UTC); MLSD times are UTC.
+    void SetListTimeZone(int utcOffsetSeconds) { listUtcOffset_ = utcOffsetSeconds; }
+
+    // "/a/b" for `path` taken from the current folder (".." and "." resolved).
+    QString AbsolutePath(const QString& path) const;
+
+    // False when the server's listings come from LIST, whose times are not to the second.
+    bool listTimesExact() const { return !mlsdRefused_; }
+
+    // For the library's callbacks.
+    struct Transfer;
+    void reportStatus(InternetStatus status) const;
+    void noteResponse(const QByteArray& text);
+    const QString& trustedFingerprint() const { return target_.trustedFingerprint; }
+
+private:
+    // Runs one request on `absolutePath` (empty: the login folder, without
+    // changing folder); `configure` adds the request's own options.
+    bool perform(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
+    bool refuseControlCharacter();
+    bool listWith(const char* command, const QString& folder, QByteArray& data);
+    QByteArray address(const QString& absolutePath, bool folder) const;
+
+    InternetSession session_;
+    FtpTarget target_;
+    void* handle_;
+    bool open_ = false;
+    bool mlsdRefused_ = false;
+    int listUtcOffset_ = 0;
+    QString current_ = QStringLiteral("/");
+    QString lastResponse_;
+    FtpError error_;
+    std::unique_ptr<Transfer> transfer_;
+};

@@ -1,0 +1,30 @@
+#include "publish/testing_server_command.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include "publish/preview_location.h"
+#include "publish/studio_publish_ui.h"
+#include "sites/sites.h"
+
+int UpdateTestingServer(const QString& documentPath, CZDKSites& sites, QMainWindow* window) {
+    const QString siteName = sites.GetCurrentSiteName();
+    const CZDKSiteItem* current = sites.FindSite(siteName);
+    // The synchronisation works on a copy: the stored site changes only through the store.
+    const CZDKSiteItem site = current ? *current : CZDKSiteItem();
+    PreviewRequest request;
+    request.documentPath = documentPath;
+    request.site = current ? &site : nullptr;
+    request.siteRoot = sites.GetCurrentSiteRoot();
+    request.trustCertificate = [&sites, siteName](const QString& fingerprint) {
+        if (CZDKSiteItem* stored = sites.FindSite(siteName)) {
+            stored->ftpTrustedFingerprint = fingerprint;
+            sites.SaveSite(*stored);
+        }
+    };
+    StudioPublishUi ui;
+    QString target;
+    const int result = PreparePreviewLocation(ui, request, target);
+    if (result >= 0 && window) window->statusBar()->showMessage(QStringLiteral("Testing server up to date: %1").arg(target));
+    return result;
+}
