@@ -20,7 +20,7 @@
 #include "dialogs/site_definition_dlg.h"
 #include "plugins/host_object.h"
 #include "plugins/plugin_notifications.h"
-#include "publish/testing_server_command.h"
+#include "publishui/testing_server_command.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/qt_prompts.h"

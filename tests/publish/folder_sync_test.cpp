@@ -6,7 +6,7 @@
 
 #include "publish/folder_sync.h"
 #include "publish/preview_location.h"
-#include "publish/studio_publish_ui.h"
+#include "publishui/studio_publish_ui.h"
 #include "publish_fixture.h"
 #include "sites/site_item.h"
 #include "support/recording_prompts.h"

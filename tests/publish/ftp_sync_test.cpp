@@ -7,7 +7,7 @@
 #include "countdown_watch.h"
 #include "ftp_server.h"
 #include "publish/preview_location.h"
-#include "publish/studio_publish_ui.h"
+#include "publishui/studio_publish_ui.h"
 #include "publish/transfer_manager.h"
 #include "publish/transfer_worker.h"
 #include "publish/web_client.h"

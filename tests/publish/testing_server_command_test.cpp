@@ -7,7 +7,7 @@
 #include "ftp_server.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
-#include "publish/testing_server_command.h"
+#include "publishui/testing_server_command.h"
 #include "publish_fixture.h"
 #include "sites/sites.h"
 #include "support/recording_prompts.h"

@@ -4,7 +4,7 @@
 
 #include "countdown_watch.h"
 #include "ftp_server.h"
-#include "publish/studio_publish_ui.h"
+#include "publishui/studio_publish_ui.h"
 #include "publish/web_client.h"
 #include "publish_fixture.h"
 #include "support/recording_prompts.h"

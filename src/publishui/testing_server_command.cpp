@@ -1,10 +1,10 @@
-#include "publish/testing_server_command.h"
+#include "publishui/testing_server_command.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
 
 #include "publish/preview_location.h"
-#include "publish/studio_publish_ui.h"
+#include "publishui/studio_publish_ui.h"
 #include "sites/sites.h"
 
 int UpdateTestingServer(const QString& documentPath, CZDKSites& sites, QMainWindow* window) {

@@ -1,4 +1,4 @@
-#include "publish/studio_publish_ui.h"
+#include "publishui/studio_publish_ui.h"
 
 #include <QGuiApplication>
 
