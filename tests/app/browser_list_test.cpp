@@ -137,17 +137,6 @@ TEST(DesktopEntries, ExecIsSplitAndItsFieldCodesExpanded) {
 // Browsers found in the desktop entries of a temporary home and data folder.
 class Discovery : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedDataDirs_ = qgetenv("XDG_DATA_DIRS");
-        savedConfigDirs_ = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_DATA_DIRS", home.file("system").toUtf8());
-        qputenv("XDG_CONFIG_DIRS", home.file("etc").toUtf8());
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_DIRS", savedDataDirs_);
-        qputenv("XDG_CONFIG_DIRS", savedConfigDirs_);
-    }
-
     void write(const QString& relative, const QByteArray& bytes) {
         const QString path = home.file(relative);
         QDir().mkpath(QFileInfo(path).path());
@@ -165,7 +154,8 @@ protected:
     }
 
     TempHome home;
-    QByteArray savedDataDirs_, savedConfigDirs_;
+    ScopedVariable dataDirs{"XDG_DATA_DIRS", home.file("system")};
+    ScopedVariable configDirs{"XDG_CONFIG_DIRS", home.file("etc")};
 };
 
 TEST_F(Discovery, TheDefaultBrowserComesFirstAndIsPrimary) {
