@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -37,22 +38,28 @@ QHash<QString, QString> readGroup(const QString& path, const QString& group) {
     return keys;
 }
 
+// `text` with each `marker` and the character after it replaced by what
+// `expand` makes of that character; a marker at the very end stays.
+QString replaceEscapes(const QString& text, QChar marker, const std::function<QString(QChar)>& expand) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != marker || i + 1 == text.size())
+            result += text[i];
+        else
+            result += expand(text[++i]);
+    }
+    return result;
+}
+
 // The escapes of a desktop entry's string values (\s \n \t \r \\).
 QString unescapeValue(const QString& value) {
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != u'\\' || i + 1 == value.size()) {
-            text += value[i];
-            continue;
-        }
-        const QChar next = value[++i];
-        if (next == u's') text += u' ';
-        else if (next == u'n') text += u'\n';
-        else if (next == u't') text += u'\t';
-        else if (next == u'r') text += u'\r';
-        else text += next;
-    }
-    return text;
+    return replaceEscapes(value, u'\\', [](QChar next) -> QString {
+        if (next == u's') return QStringLiteral(" ");
+        if (next == u'n') return QStringLiteral("\n");
+        if (next == u't') return QStringLiteral("\t");
+        if (next == u'r') return QStringLiteral("\r");
+        return next;
+    });
 }
 
 QStringList listValue(const QString& value) { return value.split(u';', Qt::SkipEmptyParts); }
@@ -163,19 +170,13 @@ QStringList ExpandExec(const DesktopBrowser& browser, const QString& url) {
     bool urlPlaced = false;
     for (qsizetype a = 1; a < browser.exec.size(); ++a) {
         const QString& argument = browser.exec[a];
-        QString expanded;
-        for (qsizetype i = 0; i < argument.size(); ++i) {
-            if (argument[i] != u'%' || i + 1 == argument.size()) {
-                expanded += argument[i];
-                continue;
-            }
-            const QChar code = argument[++i];
+        const QString expanded = replaceEscapes(argument, u'%', [&](QChar code) -> QString {
             if (isUrlCode(code)) {
-                if (urlPlaced) continue;  // one page is opened, even for a list code
+                if (urlPlaced) return {};  // one page is opened, even for a list code
                 urlPlaced = true;
             }
-            expanded += expandFieldCode(code, browser, url, arguments);
-        }
+            return expandFieldCode(code, browser, url, arguments);
+        });
         // A code that stands alone and expands to nothing leaves no empty argument.
         if (!expanded.isEmpty() || !argument.startsWith(u'%')) arguments << expanded;
     }
