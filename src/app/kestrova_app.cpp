@@ -20,7 +20,9 @@
 #include "dialogs/site_definition_dlg.h"
 #include "plugins/plugin_notifications.h"
 #include "pluginrt/plugin_order.h"
+#include "publishui/browser_preview.h"
 #include "publishui/testing_server_command.h"
+#include "ui/browser_bar.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/qt_prompts.h"
@@ -34,6 +36,7 @@
 namespace {
 CKestrovaApp* runningApp = nullptr;
 const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
+const QString kBrowserListEntry = QStringLiteral("Browser list");
 }  // namespace
 
 CKestrovaApp* theApp() { return runningApp; }
@@ -115,8 +118,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     extensionInstaller_->extensions().LoadInstalled(false);
 
     settings_.ReadAll();
-    CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
-    browserList.Read(kSettingsSection);
+    desktopBrowsers_ = FindDesktopBrowsers();
+    LoadBrowserList();
+    if (browserList_.names.isEmpty()) DiscoverBrowsers();
 
     if (!CreateMainWindow()) return false;
     // Without the library the studio simply has no design view; nothing is reported.
@@ -151,6 +155,7 @@ bool CKestrovaApp::CreateMainWindow() {
     frame->setHandler(Cmd::UpdateTestingServer, [this] {
         if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
     });
+    CreateBrowserCommands(*frame);
     connect(&pluginSession_, &PluginSession::pluginClosed, frame, &CMainFrame::HidePluginPanes);
     plugins_.AttachToFrame();
     frame->setHandler(Cmd::ManagePlugins, [this] { ShowPluginManager(); });
@@ -214,9 +219,44 @@ int CKestrovaApp::ExitInstance() {
 bool CKestrovaApp::SaveSettings() {
     RegistryBatch batch(RegistryHive::instance());
     bool ok = settings_.WritePreferenceValues();
-    CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
-    ok &= browserList.Write(kSettingsSection);
+    ok &= SaveBrowserList();
     return batch.commit() && ok;
+}
+
+void CKestrovaApp::LoadBrowserList() {
+    CZDKSettingValueBinary stored(kBrowserListEntry);
+    stored.Read(kSettingsSection);
+    ReadBrowserList(stored.bytes(), browserList_);
+}
+
+bool CKestrovaApp::SaveBrowserList() {
+    CZDKSettingValueBinary stored(kBrowserListEntry);
+    const QByteArray bytes = BrowserListBytes(browserList_);
+    stored.SetBytes(bytes.constData(), uint32_t(bytes.size()));
+    return stored.Write(kSettingsSection);
+}
+
+void CKestrovaApp::DiscoverBrowsers() {
+    QString buttonBrowser = settings_.selectedButtonBrowser.value();
+    browserList_ = ::DiscoverBrowsers(desktopBrowsers_, buttonBrowser);
+    settings_.selectedButtonBrowser.setValue(buttonBrowser);
+}
+
+void CKestrovaApp::CreateBrowserCommands(CMainFrame& frame) {
+    browserBar_ = new CBrowserBar(frame, browserList_, settings_.selectedButtonBrowser, desktopBrowsers_,
+                                  [this](int command) { PreviewInBrowser(command); });
+    browserPreview_ = std::make_unique<CBrowserPreview>(BrowserPreviewServices{
+        browserList_, settings_.selectedButtonBrowser, desktopBrowsers_, pageEvents_, sites_,
+        [this] { return GetActiveDocument(); },
+        [this](const QString& application) { browserBar_->SelectButtonBrowser(application); }, &frame});
+}
+
+void CKestrovaApp::PreviewInBrowser(int command) {
+    if (browserPreview_) browserPreview_->PreviewInBrowser(command);
+}
+
+void CKestrovaApp::RebuildBrowserButton() {
+    if (browserBar_) browserBar_->RebuildBrowserButton();
 }
 
 void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {

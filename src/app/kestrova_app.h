@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/browser_list.h"
+#include "core/desktop_browsers.h"
 #include "core/settings_store.h"
 #include "document/page_events.h"
 #include "document/text_update.h"
@@ -22,6 +24,8 @@
 #include "views/callback_manager.h"
 #include "views/design_engine_binding.h"
 
+class CBrowserBar;
+class CBrowserPreview;
 class CChildFrame;
 class CMainFrame;
 class CKestrovaDoc;
@@ -108,6 +112,21 @@ public:
         return sites_.DuplicateSite(name, outName);
     }
 
+    // The browsers pages are previewed in, and the desktop's browser entries.
+    BrowserList& browserList() { return browserList_; }
+    const QList<DesktopBrowser>& desktopBrowsers() const { return desktopBrowsers_; }
+    // "Browser list" into the list; a malformed value leaves it empty.
+    void LoadBrowserList();
+    bool SaveBrowserList();
+    // Fills the list from the desktop's browsers.
+    void DiscoverBrowsers();
+    // The preview commands: F12, Ctrl+F12, the browser button, browser i.
+    void PreviewInBrowser(int command);
+    // After the browser list changed (the Preferences dialog's OK).
+    void RebuildBrowserButton();
+    // The browser button and menus of the main window (null before it exists).
+    CBrowserBar* browserBar() const { return browserBar_; }
+
     // The product version, normalised ("1.0.3.0").
     static QString ProductVersion();
     // "1, 0, 3, 0" -> "1.0.3.0".
@@ -125,6 +144,7 @@ private:
     bool CreateMainWindow();
     void OnRefreshTimer();
     void OnManageSites();
+    void CreateBrowserCommands(CMainFrame& frame);
 
     PageEvents pageEvents_;
     CZDKPlugins plugins_{*this};
@@ -140,6 +160,10 @@ private:
     CWebViews webViews_{designEngine_};
     CHost host_{*this};
     PluginEnvironment pluginEnvironment_{pluginSession_, &host_, [this] { return webViews_.available(); }};
+    BrowserList browserList_;
+    QList<DesktopBrowser> desktopBrowsers_;
+    CBrowserBar* browserBar_ = nullptr;  // owned by the main window
+    std::unique_ptr<CBrowserPreview> browserPreview_;
 };
 
 // The application object of the running studio (null before it exists).

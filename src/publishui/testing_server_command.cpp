@@ -7,7 +7,7 @@
 #include "publishui/studio_publish_ui.h"
 #include "sites/sites.h"
 
-int UpdateTestingServer(const QString& documentPath, CZDKSites& sites, QMainWindow* window) {
+int PreparePagePreview(const QString& documentPath, CZDKSites& sites, QString& target) {
     const QString siteName = sites.GetCurrentSiteName();
     const CZDKSiteItem* current = sites.FindSite(siteName);
     // The synchronisation works on a copy: the stored site changes only through the store.
@@ -23,8 +23,12 @@ int UpdateTestingServer(const QString& documentPath, CZDKSites& sites, QMainWind
         }
     };
     StudioPublishUi ui;
+    return PreparePreviewLocation(ui, request, target);
+}
+
+int UpdateTestingServer(const QString& documentPath, CZDKSites& sites, QMainWindow* window) {
     QString target;
-    const int result = PreparePreviewLocation(ui, request, target);
+    const int result = PreparePagePreview(documentPath, sites, target);
     if (result >= 0 && window) window->statusBar()->showMessage(QStringLiteral("Testing server up to date: %1").arg(target));
     return result;
 }

@@ -38,6 +38,10 @@ enum : int {
     Windows = 101,
     PreviewPrimary = 32782,
     PreviewSecondary = 32783,
+    PreviewButtonBrowser = 32791,
+    // Browser i of the list previews with PreviewBrowserFirst + i.
+    PreviewBrowserFirst = 40000,
+    EditBrowserList = 107,
     ManagePlugins = 32794,
     NextPane = 57680,
     PrevPane = 57681,

@@ -231,6 +231,7 @@ bool CMainFrame::isPageOnly(const QAction* command) const {
 // button away too, so the bar holds a twin that stays and is greyed instead.
 QAction* CMainFrame::toolBarTwin(QAction* command) {
     auto* twin = new QAction(command->icon(), command->text(), this);
+    twin->setData(command->data());
     twin->setCheckable(command->isCheckable());
     connect(twin, &QAction::triggered, command, &QAction::trigger);
     const auto follow = [this, twin, command] {

@@ -22,6 +22,8 @@ public:
 
     // The action of a command, or null when the frame has none.
     QAction* action(int command) const { return actions_.value(command); }
+    // The action of a command, made with `text` when the frame has none yet.
+    QAction* makeAction(int command, const QString& text);
     void setHandler(int command, std::function<void()> handler);
 
     // Menu 129 while a page window is open, menu 128 otherwise.
@@ -65,6 +67,9 @@ signals:
     void refreshDue();
     // Asked before the window closes; a handler that clears `accept` keeps it open.
     void closeRequested(bool* accept);
+    // The Preferences dialog is asked for, on the category at `startPosition`
+    // (-1: the one last used).
+    void preferencesRequested(int startPosition);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,7 +84,6 @@ private:
     void buildPluginPanes();
     void buildPaneKeys();
     void updateBarChecks();
-    QAction* makeAction(int command, const QString& text);
     bool isPageOnly(const QAction* command) const;
     QAction* toolBarTwin(QAction* command);
     QList<QWidget*> focusPanes() const;

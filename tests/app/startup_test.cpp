@@ -29,6 +29,8 @@ int runStudio(const TempHome& home) {
 
 TEST(Startup, ACleanRunInAnEmptyHomeStoresTheExitValues) {
     TempHome home;
+    // No browsers on this desktop: none is discovered for the button.
+    ScopedVariable dataDirs("XDG_DATA_DIRS", home.file("system"));
     ASSERT_EQ(runStudio(home), 0);
     EXPECT_TRUE(QFileInfo::exists(home.file("shot.png")));
     RegistryHive hive(Environment::registryFilePath());
