@@ -12,6 +12,7 @@
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
 #include "dialogs/plugin_manager.h"
+#include "dialogs/preferences_dlg.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
@@ -159,6 +160,7 @@ bool CKestrovaApp::CreateMainWindow() {
         if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
+    frame->setHandler(Cmd::Preferences, [this] { ShowPreferences(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
     frame->setHandler(Cmd::UpdateTestingServer, [this] {
         if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
@@ -249,6 +251,20 @@ void CKestrovaApp::ShowPluginManager(const QString& package) {
 
 void CKestrovaApp::InstallPackageLater(const QString& package) {
     QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
+}
+
+void CKestrovaApp::ShowPreferences(int position) {
+    CZDKPreferencesDlg dialog(settings_, browserList_, charsetNames_, charsetDescriptions_, position,
+                              mainWindow_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    browserList_ = dialog.browsers();
+    emit browserListChanged();
+    if (!SaveSettings())
+        Prompts::current().message(mainWindow_,
+                                   QStringLiteral("The preferences could not be written to ") +
+                                       Environment::registryFilePath(),
+                                   {}, Prompts::Icon::Warning);
+    if (docTemplate_) docTemplate_->ApplyWordWrap(settings_.automaticWrapping.value() != 0);
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }

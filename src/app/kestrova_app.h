@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/browser_list.h"
 #include "core/settings_store.h"
 #include "document/page_events.h"
 #include "document/text_update.h"
@@ -75,6 +76,13 @@ public:
     void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
+    // The browsers pages are previewed in.
+    const BrowserList& browserList() const { return browserList_; }
+    // Runs the Preferences dialog on the category at `position` when it is one,
+    // else on the one last used. OK stores and writes the settings, takes the
+    // edited browser list and applies the line wrapping to every open editor.
+    void ShowPreferences(int position = -1);
+
     // Shows the Plugin Manager; with a package path it installs that package
     // first, asking the usual questions.
     void ShowPluginManager(const QString& package = {});
@@ -107,6 +115,11 @@ public:
     // The design view's edit mode.
     int DesignEditMode = 0;
 
+signals:
+    // The Preferences dialog replaced the browser list (the tool bar's browser
+    // button is rebuilt from it).
+    void browserListChanged();
+
 private:
     void BuildEncodingList();
     void InstallShippedPackagesOnNewVersion();
@@ -121,6 +134,7 @@ private:
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     CZDKSites sites_{settings_.siteName};
+    BrowserList browserList_;
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
