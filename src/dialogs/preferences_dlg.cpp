@@ -1,15 +1,13 @@
 #include "dialogs/preferences_dlg.h"
 
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
-#include "dialogs/prop_browser_dlg.h"
+#include "dialogs/embedded_dlg.h"
 #include "dialogs/preference_pages.h"
+#include "dialogs/prop_browser_dlg.h"
 
 CZDKCaptionBar::CZDKCaptionBar(QWidget* parent) : QLabel(parent) {
     QFont bold = font();
@@ -57,25 +55,7 @@ CZDKPreferencesDlg::CZDKPreferencesDlg(CZDKSettings& settings, BrowserList brows
       newDocument_(new CDlgPropNewDoc(settings, std::move(charsets), std::move(descriptions))),
       browser_(new CDlgPropBrowser(std::move(browsers))) {
     setWindowTitle(QStringLiteral("Preferences"));
-    auto* categoryLabel = new QLabel(QStringLiteral("Category"));
-    categoryLabel->setBuddy(categories_);
-    categories_->setAccessibleName(QStringLiteral("Category"));
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(categoryLabel);
-    left->addWidget(categories_);
-    auto* right = new QVBoxLayout;
-    right->addWidget(caption_);
-    right->addWidget(pages_, 1);
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CZDKPreferencesDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CZDKPreferencesDlg::reject);
+    LayOutCategoryDialog(this, categories_, caption_, pages_);
 
     for (CZDKEmbeddedDlg* page : {static_cast<CZDKEmbeddedDlg*>(general_), static_cast<CZDKEmbeddedDlg*>(editor_),
                                   static_cast<CZDKEmbeddedDlg*>(newDocument_),

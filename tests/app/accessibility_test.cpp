@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QListWidget>
 #include <QMainWindow>
 
 #include "document/page_fixture.h"

@@ -11,16 +11,11 @@
 #include "dialogs/edit_browser_dlg.h"
 #include "dialogs/prop_browser_dlg.h"
 #include "support/recording_prompts.h"
+#include "sample_browsers.h"
 #include "support/temp_home.h"
 #include "support/when_shown.h"
 
 namespace {
-
-// Firefox primary (F12), Chromium secondary (Ctrl+F12), Epiphany neither.
-BrowserList threeBrowsers() {
-    return {{"Firefox", "Chromium", "Epiphany"},
-            {"/usr/bin/firefox", "/usr/bin/chromium", "/usr/bin/epiphany"}, 0, 1};
-}
 
 QStringList linesOf(const CDlgPropBrowser& page) {
     QStringList lines;

@@ -7,11 +7,13 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "dialogs/edit_browser_dlg.h"
 #include "dialogs/preference_pages.h"
 #include "dialogs/preferences_dlg.h"
 #include "dialogs/prop_browser_dlg.h"
 #include "platform/charsets.h"
 #include "support/screenshot.h"
+#include "sample_browsers.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -26,11 +28,6 @@ QStringList charsetDescriptions() {
     QStringList descriptions;
     for (const EncodingEntry& entry : Charsets::encodingList()) descriptions << entry.description;
     return descriptions;
-}
-
-BrowserList threeBrowsers() {
-    return {{"Firefox", "Chromium", "Epiphany"},
-            {"/usr/bin/firefox", "/usr/bin/chromium", "/usr/bin/epiphany"}, 0, 1};
 }
 
 class PreferencesDialog : public ::testing::Test {
@@ -151,4 +148,8 @@ TEST_F(PreferencesDialog, Screenshots) {
         QApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(*dialog, names[position]));
     }
+    CDlgEditBrowser edit("Chromium", "/usr/bin/chromium", BrowserRole::Secondary, dialog.get());
+    edit.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(saveScreenshot(edit, "browser_edit.png"));
 }
