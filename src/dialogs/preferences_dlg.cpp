@@ -9,6 +9,20 @@
 #include "dialogs/preference_pages.h"
 #include "dialogs/prop_browser_dlg.h"
 
+namespace {
+
+// The category the dialog opens on: `requested` when it is a category, else
+// `editingItem`, else the first.
+int PreferencesStartPosition(int requested, int editingItem) {
+    const auto isCategory = [](int position) {
+        return position >= 0 && position < CZDKPreferencesDlg::CategoryCount;
+    };
+    if (isCategory(requested)) return requested;
+    return isCategory(editingItem) ? editingItem : CZDKPreferencesDlg::General;
+}
+
+}  // namespace
+
 CZDKCaptionBar::CZDKCaptionBar(QWidget* parent) : QLabel(parent) {
     QFont bold = font();
     bold.setBold(true);
@@ -32,14 +46,6 @@ void CZDKCaptionBar::paintEvent(QPaintEvent*) {
     painter.drawLine(bar.topRight(), bar.bottomRight());
     painter.setPen(Qt::white);
     painter.drawText(bar.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-int PreferencesStartPosition(int requested, int editingItem) {
-    const auto isCategory = [](int position) {
-        return position >= 0 && position < CZDKPreferencesDlg::CategoryCount;
-    };
-    if (isCategory(requested)) return requested;
-    return isCategory(editingItem) ? editingItem : CZDKPreferencesDlg::General;
 }
 
 CZDKPreferencesDlg::CZDKPreferencesDlg(CZDKSettings& settings, BrowserList browsers,

@@ -68,7 +68,3 @@ private:
     CDlgPropNewDoc* newDocument_;
     CDlgPropBrowser* browser_;
 };
-
-// The category the dialog opens on: `requested` when it is a category, else
-// `editingItem`, else the first.
-int PreferencesStartPosition(int requested, int editingItem);
