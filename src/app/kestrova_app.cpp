@@ -12,6 +12,7 @@
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
 #include "dialogs/plugin_manager.h"
+#include "dialogs/preferences_dlg.h"
 #include "platform/charsets.h"
 #include "platform/prompts.h"
 #include "platform/registry_hive.h"
@@ -151,6 +152,7 @@ bool CKestrovaApp::CreateMainWindow() {
         if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
+    frame->setHandler(Cmd::Preferences, [this] { ShowPreferences(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));
     frame->setHandler(Cmd::UpdateTestingServer, [this] {
         if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
@@ -249,6 +251,8 @@ void CKestrovaApp::CreateBrowserCommands(CMainFrame& frame) {
         browserList_, settings_.selectedButtonBrowser, desktopBrowsers_, pageEvents_, sites_,
         [this] { return GetActiveDocument(); },
         [this](const QString& application) { browserBar_->SelectButtonBrowser(application); }, &frame});
+    connect(&frame, &CMainFrame::preferencesRequested, this, &CKestrovaApp::ShowPreferences);
+    connect(this, &CKestrovaApp::browserListChanged, this, &CKestrovaApp::RebuildBrowserButton);
 }
 
 void CKestrovaApp::PreviewInBrowser(int command) {
@@ -276,6 +280,22 @@ void CKestrovaApp::ShowPluginManager(const QString& package) {
 
 void CKestrovaApp::InstallPackageLater(const QString& package) {
     QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
+}
+
+void CKestrovaApp::ShowPreferences(int position) {
+    QStringList charsets;
+    QStringList descriptions;
+    GetEncodingList(&charsets, &descriptions, nullptr);
+    CZDKPreferencesDlg dialog(settings_, browserList_, charsets, descriptions, position, mainWindow_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    browserList_ = dialog.browsers();
+    emit browserListChanged();
+    if (!SaveSettings())
+        Prompts::current().message(mainWindow_,
+                                   QStringLiteral("The preferences could not be written to ") +
+                                       Environment::registryFilePath(),
+                                   {}, Prompts::Icon::Warning);
+    if (docTemplate_) docTemplate_->ApplyWordWrap(settings_.automaticWrapping.value() != 0);
 }
 
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }

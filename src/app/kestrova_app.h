@@ -84,6 +84,11 @@ public:
     void SaveChildLayout(const CChildFrame* frame);
     bool SetSiteName(const QString& name);
 
+    // Runs the Preferences dialog on the category at `position` when it is one,
+    // else on the one last used. OK stores and writes the settings, takes the
+    // edited browser list and applies the line wrapping to every open editor.
+    void ShowPreferences(int position = -1);
+
     // Shows the Plugin Manager; with a package path it installs that package
     // first, asking the usual questions.
     void ShowPluginManager(const QString& package = {});
@@ -136,6 +141,11 @@ public:
     TextUpdateCounter TextUpdateInProgress;
     // The design view's edit mode.
     int DesignEditMode = 0;
+
+signals:
+    // The Preferences dialog replaced the browser list (the tool bar's browser
+    // button is rebuilt from it).
+    void browserListChanged();
 
 private:
     void InstallShippedPackagesOnNewVersion();

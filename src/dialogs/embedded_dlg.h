@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QStackedWidget;
 
 // A page shown inside a dialog that lists its pages by caption (the site
 // definition and preferences dialogs). The owner connects to the page's
@@ -27,3 +30,7 @@ protected:
 private:
     QString caption_;
 };
+
+// Lays out a dialog of pages: the list "Category" on the left, `caption` over
+// `pages` on the right, and OK and Cancel below, which accept or reject it.
+void LayOutCategoryDialog(QDialog* dialog, QListWidget* categories, QWidget* caption, QStackedWidget* pages);

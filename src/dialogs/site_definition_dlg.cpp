@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/folder_utils.h"
+#include "dialogs/embedded_dlg.h"
 #include "platform/prompts.h"
 #include "dialogs/prop_site_dlg.h"
 #include "dialogs/remote_server_dlg.h"
@@ -42,27 +43,10 @@ CZDKSiteDefinitionDlg::CZDKSiteDefinitionDlg(CZDKSiteItem& record, QWidget* pare
     setWindowTitle(QStringLiteral("Site definition"));
     title_ = windowTitle();
 
-    auto* categoryLabel = new QLabel(QStringLiteral("Category"));
-    categoryLabel->setBuddy(categories_);
-    categories_->setAccessibleName(QStringLiteral("Category"));
+    LayOutCategoryDialog(this, categories_, header_, pages_);
     categories_->setSortingEnabled(true);
     categories_->setFixedWidth(categories_->fontMetrics().horizontalAdvance(
                                    QStringLiteral("Testing Server")) + 40);
-    auto* left = new QVBoxLayout;
-    left->addWidget(categoryLabel);
-    left->addWidget(categories_);
-    auto* right = new QVBoxLayout;
-    right->addWidget(header_);
-    right->addWidget(pages_, 1);
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CZDKSiteDefinitionDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CZDKSiteDefinitionDlg::reject);
     connect(categories_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) { showCategory(item); });
     connect(localInfo_->siteNameEdit(), &QLineEdit::textChanged, this,

@@ -1,9 +1,12 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QListWidget>
 #include <QMainWindow>
 
 #include "document/page_fixture.h"
+#include "dialogs/edit_browser_dlg.h"
 #include "dialogs/plugin_manager.h"
+#include "dialogs/preferences_dlg.h"
 #include "dialogs/manage_sites_dlg.h"
 #include "dialogs/site_definition_dlg.h"
 #include "ui/main_frame.h"
@@ -62,7 +65,7 @@ using Accessibility = PageFixture;
 }  // namespace
 
 // Everything a user can operate in the main window (with a page open), the
-// Plugin Manager and the site dialogs carries a name.
+// Plugin Manager, the site dialogs and the preferences carries a name.
 TEST_F(Accessibility, EveryInteractiveObjectHasAName) {
     ASSERT_NE(openPage("<html><body><p>x</p></body></html>"), nullptr);
     app().mainWindow()->show();
@@ -83,6 +86,18 @@ TEST_F(Accessibility, EveryInteractiveObjectHasAName) {
     CZDKSiteDefinitionDlg definition(record, app().mainWindow());
     definition.show();
     EXPECT_EQ(unnamedIn(&definition), QStringList());
+
+    const BrowserList browsers{{"Fox"}, {"/usr/bin/fox"}, 0, -1};
+    CZDKPreferencesDlg preferences(settings(), browsers, {"utf-8"}, {"Unicode (UTF-8)"}, 0, app().mainWindow());
+    preferences.show();
+    for (int position = 0; position < CZDKPreferencesDlg::CategoryCount; ++position) {
+        preferences.categoryList()->setCurrentRow(position);
+        EXPECT_EQ(unnamedIn(&preferences), QStringList()) << position;
+    }
+    CDlgEditBrowser browserEdit(browsers.names[0], browsers.applications[0], BrowserRole::Primary,
+                                app().mainWindow());
+    browserEdit.show();
+    EXPECT_EQ(unnamedIn(&browserEdit), QStringList());
 }
 
 // The page tabs are listed under the page area, named after their pages.

@@ -20,25 +20,11 @@
 #include "dialogs/site_definition_dlg.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
+#include "support/when_shown.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
 namespace {
-
-// Runs `step` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void whenShown(std::function<void(T&)> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            step(*dialog);
-        }
-    });
-    timer->start();
-}
 
 void select(CZDKManageSitesDlg& dialog, const QString& name) {
     dialog.siteList()->setCurrentItem(dialog.siteList()->findItems(name, Qt::MatchExactly).value(0));
