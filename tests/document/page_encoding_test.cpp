@@ -1,5 +1,7 @@
 #include "document/page_encoding.h"
 
+#include <QElapsedTimer>
+
 #include "document/line_breaks.h"
 #include "document/page_fixture.h"
 #include "platform/charsets.h"
@@ -49,6 +51,16 @@ TEST_F(PageEncoding, DeclarationNamesTheCodePage) {
         {"", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(CharsetFromDeclaration(c.text), c.codePage) << c.text;
+}
+
+// Each unfinished "charset=" used to be read to the end of the page: two
+// megabytes of them took minutes.
+TEST_F(PageEncoding, ManyUnfinishedDeclarationsAreReadQuickly) {
+    const QByteArray page = QByteArray("charset=").repeated(250000) + "<meta charset=\"utf-8\">";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(CharsetFromDeclaration(page), 65001);
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // Each page is opened with the given settings, checked in the editor, saved
