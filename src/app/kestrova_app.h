@@ -120,7 +120,8 @@ private:
     CZDKPlugins plugins_{*this};
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
-    CZDKSites sites_{settings_.siteName};
+    SiteKeychain siteKeychain_;
+    CZDKSites sites_{settings_.siteName, &siteKeychain_};
     QStringList charsetNames_;
     QStringList charsetDescriptions_;
     QVector<uint32_t> codePages_;
