@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "extensions/plugin_description.h"
 
@@ -16,6 +17,12 @@ class CXmlReader;
 // manifest operations work on the manifest at the working path (setManifestPath).
 class CExtensionList {
 public:
+    // The window the version question sits on, asked for when the question
+    // comes (null: none).
+    using PromptOwner = std::function<QWidget*()>;
+
+    explicit CExtensionList(PromptOwner promptOwner = {}) : promptOwner_(std::move(promptOwner)) {}
+
     // Rebuilds the list; incompatible manifests are announced unless `quiet`.
     void LoadInstalled(bool quiet);
     // Name, version, description, plug-in file and icon from the manifest.
@@ -47,9 +54,6 @@ public:
     static QString dataFolder();
     static QString inDataFolder(const QString& relative);
 
-    // The window the version question sits on (not owned; null: none).
-    void setPromptOwner(QWidget* owner) { promptOwner_ = owner; }
-
 private:
     bool IsCompatible(const CXmlReader& reader, bool quiet) const;
     // The entry listing the manifest at the working path that could not be read.
@@ -57,6 +61,6 @@ private:
 
     QList<PluginDescription> entries_;
     QList<PluginDescription> broken_;
-    QWidget* promptOwner_ = nullptr;
+    PromptOwner promptOwner_;
     QString manifestPath_;
 };
