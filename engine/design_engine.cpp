@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -34,20 +36,44 @@ const QString kPreviewTitleId = QStringLiteral("zd-preview-name");
 // The private folder the pages are shown from, "<temp>/<program>-<pid>-XXXXXX".
 // It goes when the library is released at exit; folders that processes no
 // longer running left behind (killed, crashed) go when the next one is made.
+// The owner holds a lock on the folder's lock file for as long as it runs, so a
+// folder whose process id was since given to another process is still known
+// as left behind.
 class PageFolder {
 public:
     PageFolder() {
         removeFoldersOfEndedProcesses();
         dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + prefix() +
                                                QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+        lock_ = ::open(QFile::encodeName(dir_->filePath(kLockFile)).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
     }
+    ~PageFolder() {
+        if (lock_ >= 0) ::close(lock_);
+    }
+    PageFolder(const PageFolder&) = delete;
+    PageFolder& operator=(const PageFolder&) = delete;
 
     QString filePath(const QString& name) const { return dir_->filePath(name); }
 
 private:
+    static inline const QString kLockFile = QStringLiteral(".owner");
+
     static QString prefix() {
         const QString program = QCoreApplication::applicationName();
         return (program.isEmpty() ? QStringLiteral("quorvane") : program) + '-';
+    }
+
+    // A folder without a lock file (being made, or made before there was one)
+    // is judged by its process id alone.
+    static bool ownerIsGone(const QString& folder, qint64 pid) {
+        const int fd = ::open(QFile::encodeName(folder + '/' + kLockFile).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
     }
 
     static void removeFoldersOfEndedProcesses() {
@@ -57,12 +83,13 @@ private:
             const QStringList parts = name.mid(start.size()).split('-');
             bool isNumber = false;
             const qint64 pid = parts.value(0).toLongLong(&isNumber);
-            if (parts.size() == 2 && isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            if (parts.size() == 2 && isNumber && ownerIsGone(temp.filePath(name), pid))
                 QDir(temp.filePath(name)).removeRecursively();
         }
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
+    int lock_ = -1;
 };
 
 PageFolder& pageFolder() {

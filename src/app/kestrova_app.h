@@ -160,7 +160,8 @@ private:
     CZDKPlugins plugins_{*this};
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
-    CZDKSites sites_{settings_.siteName};
+    SiteKeychain siteKeychain_;
+    CZDKSites sites_{settings_.siteName, &siteKeychain_};
     CMainFrame* mainWindow_ = nullptr;
     PluginSession pluginSession_;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;

@@ -22,6 +22,13 @@ int32_t leadingNumber(const QString& text) {
     return number;
 }
 
+QString passwordPlace(const CZDKSiteItem& record) {
+    if (record.ftpPasswordInKeychain == 1) return QStringLiteral("The password is kept in the desktop's keychain.");
+    if (!record.ftpPassword.isEmpty())
+        return QStringLiteral("The password is kept in the settings file, enciphered.");
+    return QStringLiteral("No password is stored.");
+}
+
 }  // namespace
 
 CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
@@ -34,7 +41,8 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
       prefix_(new QLineEdit),
       save_(new QCheckBox(QStringLiteral("Save"))),
       anonymous_(new QCheckBox(QStringLiteral("Anonymous"))),
-      tls_(new QCheckBox(QStringLiteral("Require encryption (FTP over TLS)"))) {
+      tls_(new QCheckBox(QStringLiteral("Require encryption (FTP over TLS)"))),
+      passwordPlace_(new QLabel) {
     password_->setEchoMode(QLineEdit::Password);
     port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     auto* grid = new QGridLayout(this);
@@ -53,6 +61,9 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
     grid->addWidget(anonymous_, 2, 2);
     grid->addWidget(save_, 3, 2);
     grid->addWidget(tls_, row, 1, 1, 2);
+    passwordPlace_->setObjectName(QStringLiteral("passwordPlace"));
+    passwordPlace_->setWordWrap(true);
+    grid->addWidget(passwordPlace_, row + 1, 1, 1, 2);
     setTabOrder(login_, anonymous_);
     setTabOrder(anonymous_, password_);
     setTabOrder(password_, save_);
@@ -74,6 +85,8 @@ void CFtpPropServerDlg::FillFrom(const CZDKSiteItem& record) {
     enableCredentials(!anonymous_->isChecked());
     tls_->setChecked(record.ftpRequireTls == 1);
     prefix_->setText(record.ftpUrlPrefix.isEmpty() ? kDefaultFtpUrlPrefix : record.ftpUrlPrefix);
+    passwordPlace_->setText(passwordPlace(record));
+    passwordPlace_->setAccessibleName(passwordPlace_->text());
 }
 
 void CFtpPropServerDlg::enableCredentials(bool enable) {

@@ -3,6 +3,7 @@
 #include "dialogs/embedded_dlg.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 struct CZDKSiteItem;
 
@@ -26,6 +27,8 @@ public:
     QCheckBox* saveCheck() const { return save_; }
     QCheckBox* anonymousCheck() const { return anonymous_; }
     QCheckBox* tlsCheck() const { return tls_; }
+    // Says where the site's stored password is kept: the keychain or the settings.
+    QLabel* passwordPlaceLabel() const { return passwordPlace_; }
 
 private:
     void OnAnonymousToggled(bool anonymous);
@@ -40,4 +43,5 @@ private:
     QCheckBox* save_;
     QCheckBox* anonymous_;
     QCheckBox* tls_;
+    QLabel* passwordPlace_;
 };

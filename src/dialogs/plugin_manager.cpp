@@ -78,13 +78,26 @@ void CPluignInstallDlg::SetExtensionList(CExtensionList* list) {
     FillList();
 }
 
+// The extensions whose stored manifest is not valid follow the others, marked
+// "broken", so that they can be removed.
 void CPluignInstallDlg::FillList() {
     list_->clear();
-    if (extensions_)
-        for (const PluginDescription& entry : extensions_->entries())
-            new QTreeWidgetItem(list_, {entry.name, entry.version});
-    const int marked = MarkedIndex();
-    description_->setText(marked < 0 ? QString() : extensions_->at(marked).description);
+    if (extensions_) {
+        const CExtensionList& extensions = *extensions_;
+        for (const QList<PluginDescription>* entries : {&extensions.entries(), &extensions.broken()})
+            for (const PluginDescription& entry : *entries)
+                new QTreeWidgetItem(list_, {entry.name, entry.version});
+    }
+    const PluginDescription* marked = MarkedEntry();
+    description_->setText(marked ? marked->description : QString());
+}
+
+const PluginDescription* CPluignInstallDlg::MarkedEntry() const {
+    const int index = MarkedIndex();
+    if (index < 0 || !extensions_) return nullptr;
+    if (index < extensions_->size()) return &extensions_->at(index);
+    const int broken = index - extensions_->size();
+    return broken < extensions_->broken().size() ? &extensions_->broken().at(broken) : nullptr;
 }
 
 int CPluignInstallDlg::MarkedIndex() const {
@@ -93,11 +106,12 @@ int CPluignInstallDlg::MarkedIndex() const {
 }
 
 void CPluignInstallDlg::OnSelectionChanged() {
+    const PluginDescription* marked = MarkedEntry();
+    if (!marked) return;
     const int index = MarkedIndex();
-    if (index < 0 || !extensions_) return;
-    up_->setEnabled(index > 0);
+    up_->setEnabled(index > 0 && index < extensions_->size());
     down_->setEnabled(index < extensions_->size() - 1);
-    description_->setText(extensions_->at(index).description);
+    description_->setText(marked->description);
 }
 
 void CPluignInstallDlg::AfterChange(int result) {
@@ -133,9 +147,11 @@ void CPluignInstallDlg::InstallPackageFile(const QString& path) {
 
 void CPluignInstallDlg::OnRemove() {
     const int index = MarkedIndex();
-    if (index < 0) return;
+    if (index < 0 || !extensions_) return;
     // The installer closes the plug-in and clears the catalogue before the files go.
-    const int result = installer_.RemoveExtension(index, false);
+    const int result = index < extensions_->size()
+                           ? installer_.RemoveExtension(index, false)
+                           : installer_.RemoveBrokenExtension(index - extensions_->size());
     AfterChange(result);
     ReportResult(result, "Plugin uinstalled succesfully",
                  "Error occured during uninstallation process");
@@ -144,7 +160,9 @@ void CPluignInstallDlg::OnRemove() {
 void CPluignInstallDlg::OnMove(int direction) {
     const int index = MarkedIndex();
     const int target = index + direction;
-    if (index < 0 || !extensions_ || target < 0 || target >= extensions_->size()) return;
+    if (index < 0 || !extensions_ || index >= extensions_->size() || target < 0 ||
+        target >= extensions_->size())
+        return;
     extensions_->entries().move(index, target);
     CZDKPlugins& plugins = plugins_;
     const CZDKPluginItem* running = plugins.CurrentItem();

@@ -6,6 +6,7 @@
 class CExtensionInstaller;
 class CExtensionList;
 class CZDKPlugins;
+struct PluginDescription;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -40,6 +41,8 @@ private:
     void FillList();
     void OnSelectionChanged();
     int MarkedIndex() const;
+    // The extension marked in the list, a broken one included; null when none.
+    const PluginDescription* MarkedEntry() const;
     // Refills the list and checks the running plug-in again; the catalogue is
     // rebuilt here only when the installer did not change the extensions (a
     // change rebuilds it through the installer's listener).

@@ -1,5 +1,7 @@
 #include "document/page_encoding.h"
 
+#include <algorithm>
+
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
 
@@ -42,16 +44,21 @@ qsizetype skipSpaces(const QByteArray& text, qsizetype at) {
     return at;
 }
 
+// No charset name is longer; reading no further keeps a page full of
+// unterminated "charset=" from costing time that grows with its square.
+constexpr qsizetype kMaxCharsetNameLength = 64;
+
 // The value of "name = value" where `at` is just after the name: spaces may
 // surround the "=", a quote may open the value, and the value ends at a quote,
-// ";", white space, "/" or ">". Empty when there is no "=" or the text ends
-// inside the value.
+// ";", white space, "/" or ">". Empty when there is no "=", the text ends
+// inside the value or the value is too long to be a charset name.
 QByteArray assignedValue(const QByteArray& text, qsizetype at) {
     at = skipSpaces(text, at);
     if (at >= text.size() || text[at] != '=') return {};
     at = skipSpaces(text, at + 1);
     if (at < text.size() && (text[at] == '"' || text[at] == '\'')) ++at;
-    for (qsizetype end = at; end < text.size(); ++end)
+    const qsizetype last = std::min(text.size(), at + kMaxCharsetNameLength + 1);
+    for (qsizetype end = at; end < last; ++end)
         if (endsValue(text[end])) return text.mid(at, end - at);
     return {};
 }

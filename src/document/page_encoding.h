@@ -17,7 +17,7 @@ int CharsetFromDeclaration(const QByteArray& text);
 // The code page the detector finds most likely, or -1.
 int DetectCodePage(const QByteArray& bytes);
 
-class CZDKSettings;
+struct CZDKSettings;
 
 // Where a page's code page comes from when neither a mark nor a declaration
 // gives it: detection, or the default charset (none: no conversion).

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class CZDKSettings;
+struct CZDKSettings;
 class PageEvents;
 class QTimer;
 class TextUpdateCounter;

@@ -111,7 +111,9 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     if (!kept.open()) return 0;
     if (replaced >= 0) {
         aboutToChange(replaced);
-        for (const QString& file : UnsharedFiles(replaced, nullptr)) kept.setAside(file);
+        QStringList files;
+        UnsharedFiles(extensions_.at(replaced).manifest, replaced, nullptr, files);
+        for (const QString& file : files) kept.setAside(file);
         kept.setAside(CExtensionList::inDataFolder(extensions_.at(replaced).manifest));
     }
     if (progress) {
@@ -155,41 +157,37 @@ bool CExtensionInstaller::IsConsistent(const ExtractedPackage& package, const QS
     return true;
 }
 
-QStringList CExtensionInstaller::Destinations(const QString& manifest) {
+// Whatever could be listed is given (false when that is not all); a stored
+// manifest lists only data-folder paths.
+bool CExtensionInstaller::Destinations(const QString& manifest, QStringList& destinations) {
     extensions_.setManifestPath(CExtensionList::inDataFolder(manifest));
     QStringList sources;
-    QStringList destinations;
-    // Whatever could be listed is used; a stored manifest lists only data-folder paths.
-    extensions_.ListManifestFiles(QString(), sources, destinations);
-    return destinations;
+    return extensions_.ListManifestFiles(QString(), sources, destinations);
 }
 
-QStringList CExtensionInstaller::UnsharedFiles(int index, Progress* progress) {
+bool CExtensionInstaller::UnsharedFiles(const QString& manifest, int own, Progress* progress,
+                                        QStringList& files) {
     const QString workingPath = extensions_.manifestPath();
     const QList<PluginDescription> installed = extensions_.entries();
-    QStringList files = Destinations(installed[index].manifest);
+    const bool complete = Destinations(manifest, files);
     if (progress) {
-        progress->SetRange(int((installed.size() - 1) * files.size()));
+        progress->SetRange(int((installed.size() - (own >= 0 ? 1 : 0)) * files.size()));
         progress->SetStep(1);
     }
     for (int other = 0; other < installed.size(); ++other) {
-        if (other == index) continue;
-        const QStringList theirs = Destinations(installed[other].manifest);
+        if (other == own) continue;
+        QStringList theirs;
+        Destinations(installed[other].manifest, theirs);
         for (qsizetype i = files.size() - 1; i >= 0; --i) {
             if (progress) progress->StepIt();
             if (theirs.contains(files[i])) files.removeAt(i);
         }
     }
     extensions_.setManifestPath(workingPath);
-    return files;
+    return complete;
 }
 
-int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
-    if (index < 0 || index >= extensions_.size()) return -1;
-    aboutToChange(index);
-    std::unique_ptr<Progress> progress;
-    if (!quiet) progress = OpenProgress({}, QStringLiteral("Analysing shared data..."));
-    const QStringList files = UnsharedFiles(index, progress.get());
+QStringList CExtensionInstaller::RemoveFiles(const QStringList& files, Progress* progress) {
     if (progress) {
         progress->SetStatusText(QStringLiteral("Removing data..."));
         progress->SetRange(int(files.size()));
@@ -201,19 +199,60 @@ int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
         if (!gone && !(staysInDataFolder(file) && QFile::remove(file))) left << file;
         if (progress) progress->StepIt();
     }
+    return left;
+}
+
+void CExtensionInstaller::ReportLeftFiles(const QString& name, const QStringList& left) {
+    if (!left.isEmpty())
+        showMessage(QStringLiteral("These files of \"%1\" could not be removed safely and were left:\n%2")
+                        .arg(name, left.join('\n')));
+}
+
+int CExtensionInstaller::RemoveExtension(int index, bool quiet) {
+    if (index < 0 || index >= extensions_.size()) return -1;
+    aboutToChange(index);
+    std::unique_ptr<Progress> progress;
+    if (!quiet) progress = OpenProgress({}, QStringLiteral("Analysing shared data..."));
+    QStringList files;
+    UnsharedFiles(extensions_.at(index).manifest, index, progress.get(), files);
+    const QStringList left = RemoveFiles(files, progress.get());
     const bool removed = QFile::remove(CExtensionList::inDataFolder(extensions_.at(index).manifest));
     PruneEmptyFolders(CExtensionList::dataFolder());
     progress.reset();
-    if (!left.isEmpty())
-        showMessage(QStringLiteral("These files of \"%1\" could not be removed safely and were left:\n%2")
-                        .arg(extensions_.at(index).name, left.join('\n')));
+    ReportLeftFiles(extensions_.at(index).name, left);
     if (!removed) return 0;
     extensions_.removeAt(index);
     changed();
     return 1;
 }
 
+// Entries of the manifest that are themselves invalid (climbing, say) are not
+// followed; the file of a manifest that cannot be read names nothing at all.
+int CExtensionInstaller::RemoveBrokenExtension(int index) {
+    if (index < 0 || index >= extensions_.broken().size()) return -1;
+    const PluginDescription broken = extensions_.broken().at(index);
+    QStringList files;
+    const bool complete = UnsharedFiles(broken.manifest, -1, nullptr, files);
+    const QStringList left = RemoveFiles(files, nullptr);
+    const QString manifest = CExtensionList::inDataFolder(broken.manifest);
+    const bool removed = QFile::remove(manifest);
+    PruneEmptyFolders(CExtensionList::dataFolder());
+    ReportLeftFiles(broken.name, left);
+    if (!complete)
+        showMessage(QStringLiteral("The manifest of \"%1\" could not be read in full: files it "
+                                   "installed that it does not name validly were left in %2.")
+                        .arg(broken.name, CExtensionList::dataFolder()));
+    if (!removed)
+        showMessage(QStringLiteral("The manifest %1 could not be removed.").arg(manifest));
+    extensions_.LoadInstalled(true);
+    changed();
+    return removed ? 1 : 0;
+}
+
 int InstallShippedPackages(CExtensionInstaller& installer) {
+    // A shipped package may be a newer version of an installed extension: the
+    // version check must see what is installed already.
+    installer.extensions().LoadInstalled(true);
     const QDir folder(Environment::programFolder() + QStringLiteral("MXP"));
     int result = 0;
     for (const QString& file : folder.entryList({QStringLiteral("*.mxp")}, QDir::Files, QDir::Name)) {

@@ -35,6 +35,10 @@ public:
     // Removes an installed extension, keeping the files another one lists; 0 when
     // its stored manifest cannot be deleted, -1 for an index outside the list.
     int RemoveExtension(int index, bool quiet);
+    // Removes the extension of a stored manifest that is not valid (`index` in
+    // the list's broken ones): the files it names that no installed extension
+    // lists and that can be removed safely, then the manifest; says what was left.
+    int RemoveBrokenExtension(int index);
 
     void setPackagePath(const QString& path) { packagePath_ = path; }
     const QString& packagePath() const { return packagePath_; }
@@ -48,10 +52,14 @@ private:
     int InstallPackageFile();
     int Install(const ExtractedPackage& package, Progress* progress);
     bool IsConsistent(const ExtractedPackage& package, const QStringList& targets);
-    // The files of the installed extension at `index` that no other one lists.
-    QStringList UnsharedFiles(int index, Progress* progress);
+    // The files of `manifest` that no installed extension but the one at `own`
+    // (-1: none) lists; false when the manifest could not be read in full.
+    bool UnsharedFiles(const QString& manifest, int own, Progress* progress, QStringList& files);
+    // Removes the files that stay in the data folder; returns those left.
+    QStringList RemoveFiles(const QStringList& files, Progress* progress);
+    static void ReportLeftFiles(const QString& name, const QStringList& left);
     std::unique_ptr<Progress> OpenProgress(const QString& title, const QString& status) const;
-    QStringList Destinations(const QString& manifest);
+    bool Destinations(const QString& manifest, QStringList& destinations);
     void aboutToChange(int index);
     void changed();
 

@@ -110,7 +110,8 @@ bool CExtensionList::ReadManifest(PluginDescription& record, bool quiet) {
 bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringList& sources,
                                        QStringList& destinations) {
     CXmlReader reader;
-    if (!reader.LoadFile(manifestPath_) || !reader.FindSibling() || !reader.FindChild("files"))
+    if (quint64(QFileInfo(manifestPath_).size()) > kMaxManifestSize || !reader.LoadFile(manifestPath_) ||
+        !reader.FindSibling() || !reader.FindChild("files"))
         return false;
     const QString folder = Environment::withSlash(extractionFolder);
     bool valid = true;
@@ -132,14 +133,36 @@ bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringL
     return valid;
 }
 
+// The name is the manifest's own when it can be read at all, cut to a
+// length and to characters a list can show.
+PluginDescription CExtensionList::BrokenEntry(const QString& fileName) const {
+    PluginDescription entry;
+    entry.manifest = QStringLiteral("/PluginInfo/") + fileName;
+    CXmlReader reader;
+    if (quint64(QFileInfo(manifestPath_).size()) <= kMaxManifestSize && reader.LoadFile(manifestPath_) &&
+        reader.FindChild())
+        entry.name = attribute(reader, "name").left(kMaxNameLength);
+    entry.name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    if (entry.name.trimmed().isEmpty()) entry.name = fileName;
+    entry.version = QStringLiteral("broken");
+    entry.description = QStringLiteral("The stored manifest %1 is not valid, so this extension cannot be "
+                                       "used. Remove takes away what can be removed safely.")
+                            .arg(fileName);
+    return entry;
+}
+
 void CExtensionList::LoadInstalled(bool quiet) {
     entries_.clear();
+    broken_.clear();
     const QDir folder(dataFolder() + QStringLiteral("PluginInfo"));
     QList<PluginDescription> found;
     for (const QString& file : folder.entryList({QStringLiteral("*.mxi")}, QDir::Files, QDir::Name)) {
         PluginDescription record;
         manifestPath_ = folder.filePath(file);
-        if (!ReadManifest(record, quiet)) continue;
+        if (!ReadManifest(record, quiet)) {
+            broken_ << BrokenEntry(file);
+            continue;
+        }
         record.manifest = QStringLiteral("/PluginInfo/") + file;
         record.order = int32_t(RegistryHive::instance()
                                    .readDword(sectionPath(kPluginsOrderSection), record.name)

@@ -12,8 +12,9 @@ class QWidget;
 class CXmlReader;
 
 // The installed extensions, kept sorted by their order, rebuilt from the
-// manifests stored in the data folder's PluginInfo/. The manifest operations
-// work on the manifest at the working path (setManifestPath).
+// manifests stored in the data folder's PluginInfo/, and beside them the stored
+// manifests that cannot be read, so that they can still be removed. The
+// manifest operations work on the manifest at the working path (setManifestPath).
 class CExtensionList {
 public:
     // The window the version question sits on, asked for when the question
@@ -45,14 +46,21 @@ public:
     const PluginDescription& at(int index) const { return entries_.at(index); }
     void removeAt(int index) { entries_.removeAt(index); }
 
+    // The stored manifests that are not valid: the name the file gives (or the
+    // file's name), the manifest, and what is wrong as the description.
+    const QList<PluginDescription>& broken() const { return broken_; }
+
     // The per-user data folder (ending with '/') and a path relative to it.
     static QString dataFolder();
     static QString inDataFolder(const QString& relative);
 
 private:
     bool IsCompatible(const CXmlReader& reader, bool quiet) const;
+    // The entry listing the manifest at the working path that could not be read.
+    PluginDescription BrokenEntry(const QString& fileName) const;
 
     QList<PluginDescription> entries_;
+    QList<PluginDescription> broken_;
     PromptOwner promptOwner_;
     QString manifestPath_;
 };

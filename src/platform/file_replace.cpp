@@ -6,9 +6,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,15 +85,23 @@ bool applyMode(int fd, const QByteArray& target, FileMode mode) {
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// The writer holds a lock on its new file until it is renamed into place, so a
+// name whose lock is free belongs to a writer that is gone, whatever process
+// now has its process id.
+int lockedWhileWriting(int fd) {
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 // Opens a file in the folder that has no name yet; falls back to a named one
 // where the file system cannot do that.
 int openUnnamed(const QByteArray& folder, QByteArray& named, const QFileInfo& target) {
     const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return lockedWhileWriting(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         named = newReplacementName(target);
         const int created = ::open(named.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (created >= 0 || errno != EEXIST) return created;
+        if (created >= 0 || errno != EEXIST) return lockedWhileWriting(created);
     }
     return -1;
 }
@@ -118,7 +126,13 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
-bool processIsGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+// True when no writer holds the file's lock. A writer that has just created
+// its named file may not hold it yet; should its file go, its rename fails and
+// the save reports it, so nothing is lost.
+bool writerIsGone(const QString& path) {
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
 
 }  // namespace
 
@@ -131,8 +145,8 @@ void removeStaleReplacements(const QString& path) {
     for (const QString& name : names) {
         const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('.'));
         bool isNumber = false;
-        const qint64 pid = parts.value(0).toLongLong(&isNumber);
-        if (parts.size() == 2 && isNumber && parts[1].size() == 6 && processIsGone(pid))
+        parts.value(0).toLongLong(&isNumber);
+        if (parts.size() == 2 && isNumber && parts[1].size() == 6 && writerIsGone(folder.filePath(name)))
             folder.remove(name);
     }
 }
@@ -150,6 +164,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QS
     bool ok = fd.get() >= 0 && writeAll(fd.get(), bytes) && applyMode(fd.get(), targetName, mode) &&
               ::fsync(fd.get()) == 0 && giveName(fd.get(), named, target);
     int cause = errno;
+    // A second descriptor keeps the lock from the checked close until the rename.
+    const Descriptor lockHolder(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
     if (fd.get() >= 0 && !fd.close() && ok) {
         ok = false;
         cause = errno;

@@ -8,8 +8,9 @@
 //
 // The new bytes go to a file of their own in the same folder, which gets a
 // name only once every byte, the final flush and the fsync succeeded; a rename
-// then puts it in place. A name left by a process killed between the two steps
-// is removed by the next replacement of the same file.
+// then puts it in place. The writer holds a lock on the new file until then, so
+// a name left by a process killed between the two steps is known by its free
+// lock and removed by the next replacement of the same file.
 enum class FileMode {
     Private,         // 0600, whatever the file had (settings)
     KeepOrDefault,   // an existing file keeps its mode and, when the user may, its group
@@ -19,5 +20,5 @@ enum class FileMode {
 // file could not be replaced; the old file is then untouched.
 bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QString& error);
 
-// Removes the names that replacements of `path` by processes no longer running left behind.
+// Removes the names that replacements of `path` by writers no longer running left behind.
 void removeStaleReplacements(const QString& path);

@@ -37,6 +37,9 @@ struct CZDKSiteItem {
     int32_t ftpRequireTls = 0;
     // SHA-256 fingerprint of a server certificate the user trusts for this site.
     QString ftpTrustedFingerprint;
+    // 1 when the stored password is kept in the desktop's keychain rather than
+    // enciphered in the settings; set by storing and loading the site.
+    int32_t ftpPasswordInKeychain = 0;
 
     bool operator==(const CZDKSiteItem&) const = default;
 };

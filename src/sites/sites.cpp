@@ -39,6 +39,9 @@ const StoredValue kStoredValues[] = {
 };
 
 const QString kSitePath = QStringLiteral("SitePath");
+// Present (1) only while the keychain holds the site's password, so the
+// settings of a desktop without one keep their old form.
+const QString kPasswordInKeychain = QStringLiteral("TestServerFtpPasswordInKeychain");
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -70,7 +73,8 @@ void reportNotStored(const QString& name) {
 
 }  // namespace
 
-CZDKSites::CZDKSites(CZDKSettingValueString& siteNameSetting) : siteName_(siteNameSetting) {}
+CZDKSites::CZDKSites(CZDKSettingValueString& siteNameSetting, SiteKeychain* keychain)
+    : siteName_(siteNameSetting), keychain_(keychain) {}
 
 QString CZDKSites::siteKey(const QString& name) const { return section_.path() + '\\' + name; }
 
@@ -100,7 +104,48 @@ std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name) const {
             site.get()->*std::get<NumberField>(value.field) = static_cast<int32_t>(number);
         }
     }
+    if (hive.readDword(key, kPasswordInKeychain) == 1u) {
+        site->ftpPasswordInKeychain = 1;
+        site->ftpPassword = ReadKeychainPassword(name);
+    }
     return site;
+}
+
+// A password the keychain holds but cannot hand over now reads as empty, and
+// the user is told why.
+QString CZDKSites::ReadKeychainPassword(const QString& name) const {
+    const SiteKeychain::Answer answer = keychain_ ? keychain_->read(name) : SiteKeychain::Answer{};
+    if (answer.result == SiteKeychain::Result::Done) return answer.password;
+    if (answer.result != SiteKeychain::Result::NotFound)
+        showMessage(QStringLiteral("The FTP password of the site \"%1\" is kept in the keychain, "
+                                   "which cannot be read now.\n%2")
+                        .arg(name, answer.error.isEmpty() ? QStringLiteral("There is no keychain.")
+                                                          : answer.error),
+                    {}, Prompts::Icon::Warning);
+    return {};
+}
+
+// The password goes into the keychain when there is one; the settings keep it
+// (enciphered) only when the keychain cannot.
+CZDKSiteItem CZDKSites::WithPasswordPlaced(const CZDKSiteItem& record) {
+    CZDKSiteItem placed = record;
+    placed.ftpPasswordInKeychain = 0;
+    if (!keychain_ || record.ftpPassword.isEmpty() || !keychain_->isAvailable()) return placed;
+    const SiteKeychain::Answer answer = keychain_->write(record.name, record.ftpPassword);
+    if (answer.result == SiteKeychain::Result::Done) {
+        placed.ftpPasswordInKeychain = 1;
+    } else {
+        showMessage(QStringLiteral("The FTP password of the site \"%1\" could not be put into the "
+                                   "keychain; the settings keep it enciphered.\n%2")
+                        .arg(record.name, answer.error),
+                    {}, Prompts::Icon::Warning);
+    }
+    return placed;
+}
+
+// Best effort: an entry that stays behind only takes room in the keychain.
+void CZDKSites::ForgetKeychainPassword(const QString& name) {
+    if (keychain_) keychain_->remove(name);
 }
 
 CZDKSiteItem* CZDKSites::FindSite(const QString& name) const {
@@ -144,58 +189,73 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
         if (const auto* text = std::get_if<TextField>(&value.field)) {
             const QByteArray bytes = (record.*(*text)).toUtf8();
             written = hive.writeString(key, valueName,
-                                       *text == &CZDKSiteItem::ftpPassword
-                                           ? EncipherSitePassword(bytes, cipherKey)
-                                           : bytes);
+                                       *text != &CZDKSiteItem::ftpPassword ? bytes
+                                       : record.ftpPasswordInKeychain == 1
+                                           ? QByteArray()
+                                           : EncipherSitePassword(bytes, cipherKey));
         } else {
             written = hive.writeDword(
                 key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
         }
     }
+    if (written)
+        written = record.ftpPasswordInKeychain == 1 ? hive.writeDword(key, kPasswordInKeychain, 1)
+                  : !hive.readValue(key, kPasswordInKeychain) || hive.deleteValue(key, kPasswordInKeychain);
     return batch.commit() && written;
 }
 
 // The name is checked against the settings file as it is under the lock, so
 // two studios cannot both store a site of one name; the lock is released
-// before any message.
+// before any message. It is checked once before too, so that the keychain
+// entry of a site of that name is never overwritten, and the keychain is asked
+// with no lock held.
 bool CZDKSites::AddSite(const CZDKSiteItem& record) {
+    if (!IsSiteNameFree(record.name)) return false;
+    const CZDKSiteItem placed = WithPasswordPlaced(record);
     RegistryBatch batch(RegistryHive::instance());
-    const QString problem = NameProblem(record.name, {});
-    const bool saved = problem.isEmpty() && SaveSite(record);
+    const QString problem = NameProblem(placed.name, {});
+    const bool saved = problem.isEmpty() && SaveSite(placed);
     const bool committed = batch.commit();
     if (!problem.isEmpty()) {
         showMessage(problem);
         return false;
     }
     if (!saved || !committed) {
-        reportNotStored(record.name);
+        if (placed.ftpPasswordInKeychain == 1) ForgetKeychainPassword(placed.name);
+        reportNotStored(placed.name);
         return false;
     }
-    items_.push_back(std::make_unique<CZDKSiteItem>(record));
+    items_.push_back(std::make_unique<CZDKSiteItem>(placed));
     return true;
 }
 
 // A rename deletes the old key and writes the new one in one file write.
+// The keychain entry follows the site: a renamed site's entry moves to the new
+// name, and one the settings now hold instead goes once they hold it.
 bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     CZDKSiteItem* stored = FindSite(oldName);
     if (!stored) return false;
     const bool renamed = record.name != oldName;
+    if (renamed && !IsSiteNameFree(record.name, oldName)) return false;
+    const CZDKSiteItem placed = WithPasswordPlaced(record);
     RegistryBatch batch(RegistryHive::instance());
-    const QString problem = renamed ? NameProblem(record.name, oldName) : QString();
+    const QString problem = renamed ? NameProblem(placed.name, oldName) : QString();
     // A key that cannot be deleted (it has subkeys) fails the rename without a message.
     const bool moved = problem.isEmpty() && (!renamed || section_.DeleteSubkey(oldName));
-    const bool saved = moved && SaveSite(record);
+    const bool saved = moved && SaveSite(placed);
     const bool committed = batch.commit();
     if (!problem.isEmpty()) {
         showMessage(problem);
         return false;
     }
-    if (!moved) return false;
-    if (!committed || !saved) {
-        reportNotStored(record.name);
+    if (!moved || !committed || !saved) {
+        if (renamed && placed.ftpPasswordInKeychain == 1) ForgetKeychainPassword(placed.name);
+        if (moved) reportNotStored(placed.name);
         return false;
     }
-    *stored = record;
+    if (stored->ftpPasswordInKeychain == 1 && (renamed || placed.ftpPasswordInKeychain != 1))
+        ForgetKeychainPassword(oldName);
+    *stored = placed;
     return true;
 }
 
@@ -207,6 +267,7 @@ bool CZDKSites::RemoveSite(const QString& name) {
     if (!section_.DeleteSubkey(name) && RegistryHive::instance().keyExists(siteKey(name)))
         return false;
     const bool wasCurrent = sameName((*it)->name, GetCurrentSiteName());
+    if ((*it)->ftpPasswordInKeychain == 1) ForgetKeychainPassword((*it)->name);
     items_.erase(it);
     if (wasCurrent) SetSiteName(items_.empty() ? QString() : items_.back()->name);
     return true;

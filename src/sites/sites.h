@@ -7,20 +7,23 @@
 
 #include "core/settings_store.h"
 #include "sites/site_item.h"
+#include "sites/site_keychain.h"
 
 class QWidget;
 
 // The user's sites, kept in the "Sites" section with one subkey per site, and
 // the current site named by the "Site Name" setting. Every change is written
 // through at once. Site names are unique without regard to letter case, as the
-// registry's key names are.
+// registry's key names are. With a keychain that answers, the FTP passwords are
+// kept there, one entry per site, and the settings hold none of them.
 class CZDKSites {
 public:
     // Runs the Site definition dialog on a record: true when the user accepted
     // and the record holds the entries.
     using SiteEditor = std::function<bool(CZDKSiteItem&)>;
 
-    explicit CZDKSites(CZDKSettingValueString& siteNameSetting);
+    // `keychain` (not owned) may be null: the settings then keep the passwords.
+    explicit CZDKSites(CZDKSettingValueString& siteNameSetting, SiteKeychain* keychain = nullptr);
 
     // Fills the collection from the registry; subkeys without "SitePath" are passed over.
     void LoadSites();
@@ -64,8 +67,13 @@ private:
     // Why `name` cannot be given to a site (the site called `renaming` aside); empty when it can.
     QString NameProblem(const QString& name, const QString& renaming) const;
     std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name) const;
+    QString ReadKeychainPassword(const QString& name) const;
+    // A copy of `record` that says where its password is kept, after putting it into the keychain.
+    CZDKSiteItem WithPasswordPlaced(const CZDKSiteItem& record);
+    void ForgetKeychainPassword(const QString& name);
 
     std::vector<std::unique_ptr<CZDKSiteItem>> items_;
     CZDKSectionKey section_{kSitesSection};
     CZDKSettingValueString& siteName_;
+    SiteKeychain* keychain_;
 };

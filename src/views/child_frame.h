@@ -6,7 +6,7 @@
 class CKestrovaDoc;
 class CKestrovaView;
 class CZDKMultiDocTemplate;
-class CZDKSettings;
+struct CZDKSettings;
 class CZDKSplitterWnd;
 class CZDPreviewContainer;
 

@@ -1,6 +1,7 @@
 // The page model on its own: no windows, no studio, an editor held in memory.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -108,6 +109,16 @@ TEST(PageDeclaration, NamesTheCodePage) {
         {"", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(CharsetFromDeclaration(c.text), c.codePage) << c.text;
+}
+
+// Each unfinished "charset=" used to be read to the end of the page: two
+// megabytes of them took minutes.
+TEST(PageDeclaration, ManyUnfinishedDeclarationsAreReadQuickly) {
+    const QByteArray page = QByteArray("charset=").repeated(250000) + "<meta charset=\"utf-8\">";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(CharsetFromDeclaration(page), 65001);
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(PageDecoding, TheFallbackComesFromTheDefaultsGiven) {

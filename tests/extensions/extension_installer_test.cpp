@@ -363,6 +363,30 @@ TEST_F(Installer, ShippedPackagesInstallInNameOrderAndStopAtAFailure) {
     EXPECT_EQ(installed().size(), 1);
 }
 
+// At the first start of a new version the installer's list is still empty: the
+// shipped package must be checked against what the last version installed.
+TEST_F(Installer, AShippedNewerVersionReplacesTheInstalledOne) {
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", "SO1", {{"old.txt", "$app/Plugins/Menu"}},
+                               {{"old.txt", "OLD"}})),
+              1);
+    const QString program = home_.file("program/");
+    Environment::overrideProgramFolder(program);
+    const QString second = packMenu("Menu2.mxi", "2.0", "SO2");
+    QDir().mkpath(program + "MXP");
+    ASSERT_TRUE(QFile::rename(second, program + "MXP/Menu2.mxp"));
+
+    CExtensionInstaller atStart;
+    prompts_.clear();
+    prompts_.answerMessages({Prompts::Yes});
+    EXPECT_EQ(InstallShippedPackages(atStart), 1);
+    EXPECT_EQ(prompts_.messages(), QStringList{"Version 1.0 of Menu plugin is already installed. "
+                                               "Do you want to replace it with version 2.0?"});
+    EXPECT_EQ(filesBelow(data()), (QStringList{"PluginInfo/Menu2.mxi", "Plugins/Menu/menu.gif",
+                                               "Plugins/Menu/menu.so"}));
+    ASSERT_EQ(atStart.extensions().size(), 1);
+    EXPECT_EQ(atStart.extensions().at(0).version, "2.0");
+}
+
 TEST_F(Installer, BrowseAndInstallAsksForAPackage) {
     EXPECT_EQ(installer_.BrowseAndInstall(), -1);
     prompts_.answerPaths({packMenu("Menu.mxi", "1.0", "SO")});

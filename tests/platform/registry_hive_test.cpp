@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,9 +357,15 @@ TEST(RegistryHive, TemporaryFilesOfDeadWritersAreRemoved) {
     ASSERT_TRUE(gone.waitForStarted());
     const qint64 deadPid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
-    const QStringList stale = {"hive.reg.Ab12Cd", ".hive.reg." + QString::number(deadPid) + ".xYz123"};
-    const QString live = ".hive.reg.1.abcdef";  // pid 1 runs as long as the machine does
+    // pid 1 runs as long as the machine does: a process id in use again says
+    // nothing about the writer, the lock it held does.
+    const QStringList stale = {"hive.reg.Ab12Cd", ".hive.reg." + QString::number(deadPid) + ".xYz123",
+                               ".hive.reg.1.abcdef"};
+    const QString live = ".hive.reg.1.writes";
     for (const QString& name : stale + QStringList{live}) writeFile(home.file(name), "half");
+    QFile writing(home.file(live));
+    ASSERT_TRUE(writing.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(writing.handle(), LOCK_EX | LOCK_NB), 0);
     RegistryHive hive(path);
     ASSERT_TRUE(hive.writeDword(kKey, "a", 1));
     for (const QString& name : stale) EXPECT_FALSE(QFile::exists(home.file(name))) << name.toStdString();

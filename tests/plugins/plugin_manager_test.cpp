@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
@@ -36,6 +37,13 @@ QStringList barButtons() {
         if (!action->isSeparator())
             names << action->text() + (action->isChecked() ? QStringLiteral("*") : QString());
     return names;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(bytes);
 }
 
 QStringList listed(const CPluignInstallDlg& manager) {
@@ -176,6 +184,50 @@ TEST_F(PluginManager, AFailedRemovalSaysSoAndKeepsTheExtensionListed) {
     EXPECT_EQ(prompts.records().back().caption, "Loader");
     EXPECT_EQ(listed(manager), QStringList{"Zondrivet Tree Menu 1.0"});
     EXPECT_EQ(barButtons(), QStringList({"Zondrivet Tree Menu", "Manage Plugins..."}));
+}
+
+// Stored manifests broken by hand: they are listed so that they can be removed,
+// and removal takes away what the manifest names safely and says what it could not.
+TEST_F(PluginManager, BrokenInstalledManifestsAreListedAndCanBeRemoved) {
+    install("tree_menu");
+    const QString data = Environment::dataFolder();
+    const QString outside = QFileInfo(data + "../../outside.txt").absoluteFilePath();
+    writeBytes(outside, "keep");
+    writeBytes(data + "PluginInfo/tree_menu.mxi",
+               "<macromedia-extension name=\"Zondrivet Tree Menu\" version=\"1.0\" kestrova=\"true\">\n"
+               "  <files>\n"
+               "    <file source=\"zd_qt_plugin.so\" destination=\"$app/Plugins/TreeMenu\" />\n"
+               "    <file source=\"outside.txt\" destination=\"$app/../../outside.txt\" />\n"
+               "  </files>\n"
+               "</macromedia-extension>\n");
+    writeBytes(data + "PluginInfo/junk.mxi", "<<not a manifest");
+    app.extensionInstaller().extensions().LoadInstalled(true);
+    manager.SetExtensionList(&app.extensionInstaller().extensions());
+    EXPECT_EQ(listed(manager), (QStringList{"junk.mxi broken", "Zondrivet Tree Menu broken"}));
+
+    select(1);
+    EXPECT_EQ(manager.descriptionLabel()->text(),
+              "The stored manifest tree_menu.mxi is not valid, so this extension cannot be used. "
+              "Remove takes away what can be removed safely.");
+    EXPECT_FALSE(manager.upButton()->isEnabled());
+    EXPECT_FALSE(manager.downButton()->isEnabled());
+    prompts.clear();
+    manager.removeButton()->click();
+    const QString leftMessage = "The manifest of \"%1\" could not be read in full: files it installed "
+                                "that it does not name validly were left in " + data + ".";
+    EXPECT_EQ(prompts.messages(), (QStringList{leftMessage.arg("Zondrivet Tree Menu"),
+                                               "Plugin uinstalled succesfully"}));
+    EXPECT_FALSE(QFile::exists(data + "Plugins/TreeMenu/zd_qt_plugin.so"));
+    EXPECT_FALSE(QFile::exists(data + "PluginInfo/tree_menu.mxi"));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_EQ(listed(manager), QStringList{"junk.mxi broken"});
+
+    prompts.clear();
+    select(0);
+    manager.removeButton()->click();
+    EXPECT_EQ(prompts.messages(), (QStringList{leftMessage.arg("junk.mxi"), "Plugin uinstalled succesfully"}));
+    EXPECT_EQ(manager.list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(data + "PluginInfo/junk.mxi"));
 }
 
 // The first run of a version installs the packages shipped in MXP/ and seeds

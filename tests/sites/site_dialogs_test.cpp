@@ -174,6 +174,27 @@ TEST_F(SiteDefinitionTest, PasswordIsKeptOnlyWhenSaveIsChecked) {
     }
 }
 
+TEST_F(SiteDefinitionTest, TheFtpPageSaysWhereThePasswordIsKept) {
+    const struct {
+        const char* password;
+        int32_t inKeychain;
+        const char* shown;
+    } cases[] = {
+        {"pw", 1, "The password is kept in the desktop's keychain."},
+        {"pw", 0, "The password is kept in the settings file, enciphered."},
+        {"", 0, "No password is stored."},
+    };
+    for (const auto& c : cases) {
+        CZDKSiteItem record = siteIn("shop");
+        record.ftpPassword = c.password;
+        record.ftpPasswordInKeychain = c.inKeychain;
+        Dialog dialog(record);
+        const QLabel* place = ftp(dialog)->passwordPlaceLabel();
+        EXPECT_EQ(place->text(), c.shown);
+        EXPECT_EQ(place->accessibleName(), c.shown) << "read out by assistive technology";
+    }
+}
+
 TEST_F(SiteDefinitionTest, RequiredEncryptionIsKeptWithTheSite) {
     CZDKSiteItem record = siteIn("shop");
     record.ftpRequireTls = -1;  // a site stored before the choice existed

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/file.h>
+
 #include "document/page_fixture.h"
 #include "design_engine.h"
 #include "ui/main_frame.h"
@@ -130,11 +132,19 @@ TEST(DesignEngine, ItsPageFolderGoesAtExitAndThoseOfEndedProcessesAtTheNextStart
     ASSERT_TRUE(ended.waitForFinished());
     const QString stale = temp.filePath(program + '-' + QString::number(endedPid) + "-AbCdEf");
     const QString older = temp.filePath(program + "-AbCdEf");  // no process named: left alone
-    for (const QString& folder : {stale, older}) {
+    // pid 1 runs as long as the machine does: the free lock shows the owner is gone.
+    const QString reused = temp.filePath(program + "-1-GhIjKl");
+    const QString running = temp.filePath(program + "-1-MnOpQr");
+    for (const QString& folder : {stale, older, reused, running}) {
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile page(folder + "/page-1.html");
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     }
+    QFile reusedLock(reused + "/.owner");
+    ASSERT_TRUE(reusedLock.open(QIODevice::WriteOnly));
+    QFile runningLock(running + "/.owner");
+    ASSERT_TRUE(runningLock.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(runningLock.handle(), LOCK_EX | LOCK_NB), 0);
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -147,7 +157,7 @@ TEST(DesignEngine, ItsPageFolderGoesAtExitAndThoseOfEndedProcessesAtTheNextStart
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 
     const QStringList left = QDir(temp.path()).entryList({program + "-*"}, QDir::Dirs);
-    EXPECT_EQ(left, QStringList{program + "-AbCdEf"});
+    EXPECT_EQ(left, (QStringList{program + "-1-MnOpQr", program + "-AbCdEf"}));
 }
 
 namespace {

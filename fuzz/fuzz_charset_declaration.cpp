@@ -1,0 +1,19 @@
+// Finds the charset a page declares and decodes the page with it, as opening
+// a page does; the first byte chooses detection or a default charset.
+#include <cstddef>
+#include <cstdint>
+
+#include "document/page_encoding.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const int declared = CharsetFromDeclaration(bytes);
+    if (declared < -1) __builtin_trap();
+    EncodingDefaults defaults;
+    defaults.detect = size > 0 && (data[0] & 1);
+    defaults.defaultCharset = QStringLiteral("windows-1252");
+    const DecodedPage page = DecodePage(bytes, defaults);
+    int codePage = page.codePage;
+    EncodePage(page.text, codePage, page.mark, bytes, defaults);
+    return 0;
+}
