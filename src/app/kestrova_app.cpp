@@ -133,6 +133,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
                                          &CCallbackManager::instance());
 
     if (!CreateMainWindow()) return false;
+    // Before the window first shows, so the design view joining it later does
+    // not make it vanish and map again.
+    DesignEngineBinding::instance().PrepareWindow(mainWindow_);
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
@@ -156,7 +159,7 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
     frame->setHandler(Cmd::ViewRefresh, [this] {  // busy or not
-        if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
+        if (CKestrovaDoc* page = GetActiveDocument()) page->ReloadPreview();
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->action(Cmd::ManageSites)->setStatusTip(QStringLiteral("Manage existing sites"));

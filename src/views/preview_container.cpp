@@ -1,10 +1,29 @@
 #include "views/preview_container.h"
 
+#include <QLocale>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "views/design_engine_binding.h"
 #include "views/fake_toolbar_view.h"
+
+namespace {
+
+// The largest page the design view shows. Pages people lay out by hand are a
+// few hundred kilobytes at most; far above that are generated pages (data
+// dumps, logs, whole manuals) that the browser engine takes seconds and
+// hundreds of megabytes to lay out on every refresh, while nobody designs
+// them visually. Those are edited in the code editor alone.
+constexpr qsizetype kLargestDesignPage = 8 * 1024 * 1024;
+
+QString tooLargeNotice(qsizetype size) {
+    const QLocale locale;
+    return QStringLiteral("This page is too large for the design view (%1; the limit is %2).\n"
+                          "Edit it in the code editor above.")
+        .arg(locale.formattedDataSize(size), locale.formattedDataSize(kLargestDesignPage));
+}
+
+}  // namespace
 
 CZDPreviewContainer::CZDPreviewContainer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PreviewContainer"));
@@ -37,18 +56,26 @@ QWidget* CZDPreviewContainer::GetBrowserAreaWindow() const {
     return pageView_ ? pageView_->browserArea() : nullptr;
 }
 
-void CZDPreviewContainer::ShowPreviewText(const QByteArray& text) {
+void CZDPreviewContainer::ShowPreviewText(const QByteArray& text, bool reload) {
     lastText_ = text;
-    if (tabs_ && tabs_->currentIndex() == PageViewTab) ShowInEngine();
+    if (tabs_ && tabs_->currentIndex() == PageViewTab) ShowInEngine(reload);
 }
 
 void CZDPreviewContainer::OnTabChanged(int index) {
-    if (index == PageViewTab) ShowInEngine();
+    if (index == PageViewTab) ShowInEngine(false);
 }
 
-void CZDPreviewContainer::ShowInEngine() {
+// Loading a page is the engine's dearest work: an open followed by the page's
+// activation, or a tab switch back, must not load the same text twice.
+void CZDPreviewContainer::ShowInEngine(bool reload) {
     DesignEngineBinding& engine = DesignEngineBinding::instance();
-    QWidget* area = GetBrowserAreaWindow();
+    CZDPreviewHTML* area = pageView_->browserArea();
+    if (lastText_.size() > kLargestDesignPage) {
+        area->ShowNotice(tooLargeNotice(lastText_.size()));
+        return;
+    }
+    area->HideNotice();
+    if (!reload && engine.Shows(area, lastText_)) return;
     engine.SetOutWindow(area);
     area->show();
     engine.Navigate(lastText_);
