@@ -260,7 +260,7 @@ TEST_F(PageSwitch, APageTooLargeForTheDesignViewShowsANoticeAndNeverReachesTheEn
     openPage("<p>small</p>", "small.html");
     CChildFrame* small = active();
     reset_();
-    openPage("<html><body>" + QByteArray(9 * 1024 * 1024, 'x') + "</body></html>", "huge.html");
+    openPage("<html><body>" + QByteArray(2 * 1024 * 1024, 'x') + "</body></html>", "huge.html");
     CChildFrame* huge = active();
     CZDPreviewHTML* area = huge->previewContainer()->pageView()->browserArea();
     EXPECT_TRUE(area->Notice().contains("too large for the design view")) << area->Notice().toStdString();
