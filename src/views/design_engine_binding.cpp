@@ -8,25 +8,7 @@ const char* const DesignEngineBinding::kExports[8] = {
 const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "ShowWebViewHtml"};
 const char* const DesignEngineBinding::kPrepareWindowExport = "PrepareWindow";
 
-namespace {
-std::unique_ptr<DesignEngineBinding>& binding() {
-    static std::unique_ptr<DesignEngineBinding> instance;
-    return instance;
-}
-}  // namespace
-
-DesignEngineBinding& DesignEngineBinding::instance() {
-    if (!binding()) binding() = std::make_unique<DesignEngineBinding>();
-    return *binding();
-}
-
 void DesignEngineBinding::Unload() {
-    if (!binding()) return;
-    binding()->clear();
-    binding().reset();
-}
-
-void DesignEngineBinding::clear() {
     functions_.clear();
     outWindow_ = shownWindow_ = nullptr;
     shownText_.clear();
@@ -36,7 +18,7 @@ void DesignEngineBinding::clear() {
 
 bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidget* window) {
     if (path.isEmpty()) return false;
-    clear();
+    Unload();
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);

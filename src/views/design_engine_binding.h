@@ -12,13 +12,12 @@ struct CCallbacks;
 // The studio's side of the design engine library: loads it, finds its eight
 // entry points by name and forwards the calls. Every call answers 0 when its
 // entry point is missing, so without the library the studio simply has no
-// design view.
+// design view. The application object owns the one binding and hands it to
+// the page windows.
 class DesignEngineBinding {
 public:
-    // The process-wide binding, created on first request.
-    static DesignEngineBinding& instance();
-    // Frees the library and forgets the process-wide binding.
-    static void Unload();
+    // Forgets the entry points and frees the library.
+    void Unload();
 
     // `callbacks` is handed to the engine's Initialize; true when it answered ready.
     bool Load(const QString& path, CCallbacks* callbacks, QWidget* window = nullptr);
@@ -49,7 +48,6 @@ public:
 
 private:
     void* entry(const char* name) const;
-    void clear();
 
     QLibrary library_;
     std::map<QString, void*> functions_;

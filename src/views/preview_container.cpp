@@ -26,7 +26,8 @@ QString tooLargeNotice(qsizetype size) {
 
 }  // namespace
 
-CZDPreviewContainer::CZDPreviewContainer(QWidget* parent) : QWidget(parent) {
+CZDPreviewContainer::CZDPreviewContainer(DesignEngineBinding& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine) {
     setObjectName(QStringLiteral("PreviewContainer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,15 +70,14 @@ void CZDPreviewContainer::OnTabChanged(int index) {
 // Loading a page is the engine's dearest work: an open followed by the page's
 // activation, or a tab switch back, must not load the same text twice.
 void CZDPreviewContainer::ShowInEngine(bool reload) {
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
     CZDPreviewHTML* area = pageView_->browserArea();
     if (lastText_.size() > kLargestDesignPage) {
         area->ShowNotice(tooLargeNotice(lastText_.size()));
         return;
     }
     area->HideNotice();
-    if (!reload && engine.Shows(area, lastText_)) return;
-    engine.SetOutWindow(area);
+    if (!reload && engine_.Shows(area, lastText_)) return;
+    engine_.SetOutWindow(area);
     area->show();
-    engine.Navigate(lastText_);
+    engine_.Navigate(lastText_);
 }

@@ -53,10 +53,7 @@ protected:
         page.write("<html><head><title>t</title></head><body>"
                    "<img src=\"pic.png\" width=40 height=40></body></html>");
     }
-    void TearDown() override {
-        app_.reset();
-        DesignEngineBinding::Unload();
-    }
+    void TearDown() override { app_.reset(); }
 
     TempHome home_;
     RecordingPrompts prompts_;
@@ -69,7 +66,8 @@ protected:
 TEST_F(StudioWithEngine, TheMainWindowIsNotRecreatedWhenTheDesignViewJoinsIt) {
     app_ = std::make_unique<CKestrovaApp>();
     ASSERT_TRUE(app_->InitInstance(home_.file("page.html")));
-    ASSERT_TRUE(DesignEngineBinding::instance().isLoaded());
+    DesignEngineBinding& engine = app_->designEngine();
+    ASSERT_TRUE(engine.isLoaded());
     QWidget* window = app_->mainWindow();
     ASSERT_TRUE(window->isVisible());
     const WId shownAs = window->winId();
@@ -78,7 +76,7 @@ TEST_F(StudioWithEngine, TheMainWindowIsNotRecreatedWhenTheDesignViewJoinsIt) {
     QWidget* area = app_->docTemplate()->ActivePageWindow()->previewContainer()->GetBrowserAreaWindow();
     ASSERT_TRUE(waitFor([&] {
         auto* view = area->findChild<QWidget*>(QStringLiteral("DesignEngineView"));
-        return view && view->focusProxy() && !DesignEngineBinding::instance().IsEngineBusy();
+        return view && view->focusProxy() && !engine.IsEngineBusy();
     })) << "the design view joins the page window and shows the page";
     QTest::qWait(200);  // a re-creation follows the view's arrival within the same few events
 
