@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -25,9 +27,6 @@ namespace {
 
 // The page reports an edit by logging this token; the engine then reads the DOM.
 const QString kEditedToken = QStringLiteral("zd-design-edited");
-// The browser view joins a newly shown window this long after the window
-// appeared, so the window is drawn before the browser engine starts.
-const int kAttachDelayMs = 150;
 // Edits are handed back once typing pauses this long.
 const int kEditSettleMs = 300;
 // Marks the title the preview adds to a page without one, so it never goes back into the page.
@@ -122,18 +121,24 @@ public:
     bool loading = false;
     QByteArray lastHtml;
 
-    // The view joins the window once the window is on screen: starting the
-    // browser engine then keeps it off the path to the studio's first window.
+    // The view joins the window once there is a page to show and the window
+    // has been drawn: the browser engine starts off the path to the studio's
+    // first window, and not at all for a design view nobody sees.
     void setOutWindow(QWidget* window) {
         if (outWindow_) outWindow_->removeEventFilter(this);
         outWindow_ = window;
         window->installEventFilter(this);
-        if (window->isVisible()) attachView();
     }
 
     void navigate(const QByteArray& html) {
         if (!attached()) {
             pendingHtml_ = html;  // shown once the view is in its window
+            if (outWindow_ && outWindow_->isVisible()) {
+                if (view_)
+                    attachView();
+                else
+                    outWindow_->update();  // the view joins once the window is drawn
+            }
             return;
         }
         loading = true;
@@ -167,8 +172,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == outWindow_ && event->type() == QEvent::Resize && view_)
             view_->setGeometry(outWindow_->rect());
-        if (watched == outWindow_ && event->type() == QEvent::Show && !attached())
-            QTimer::singleShot(kAttachDelayMs, this, &Engine::attachView);
+        if (watched == outWindow_ && event->type() == QEvent::Paint && !attached() && !pendingHtml_.isNull())
+            QTimer::singleShot(0, this, &Engine::attachView);
         return QObject::eventFilter(watched, event);
     }
 
@@ -176,7 +181,7 @@ private:
     bool attached() const { return view_ && outWindow_ && view_->parentWidget() == outWindow_; }
 
     void attachView() {
-        if (!outWindow_ || attached()) return;
+        if (!outWindow_ || attached() || pendingHtml_.isNull()) return;
         ensureView();
         view_->setParent(outWindow_);
         view_->setGeometry(outWindow_->rect());
@@ -284,11 +289,39 @@ Engine& engine() {
     return *instance;
 }
 
+// Run without its sandbox (which QtWebEngine cannot use as root), the browser
+// engine's zygote, a process kept to fork renderers from, is only a cost for
+// a design view with one renderer: starting that renderer directly saved
+// about 75 MB of resident memory (10 MB proportional). Options the user gives
+// QtWebEngine replace this choice.
+void chooseBrowserOptions() {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+        qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-zygote");
+}
+
+// A web view draws through OpenGL, and Qt gives a window that holds such a
+// child an OpenGL surface. A window that is on screen when its first one
+// arrives is destroyed and created again, so it vanishes and maps anew. A
+// hidden GL widget, which never draws, gives the window that surface from
+// the start. Platforms without windows on a screen have no GL widgets.
+void prepareWindow(QWidget* window) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    if (window->findChild<QOpenGLWidget*>(QStringLiteral("DesignEngineSurface"))) return;
+    auto* surface = new QOpenGLWidget(window);
+    surface->setObjectName(QStringLiteral("DesignEngineSurface"));
+    surface->setAttribute(Qt::WA_DontShowOnScreen);
+    surface->hide();
+}
+
 }  // namespace
 
 extern "C" {
 
 int Initialize(CCallbacks* callbacks) {
+    chooseBrowserOptions();
     engine().callbacks = callbacks;
     return callbacks ? 1 : 0;
 }
@@ -310,6 +343,10 @@ const char* GetDOMHTML(void) { return engine().lastHtml.constData(); }
 void SetEditMode(int mode) { engine().setEditMode(mode); }
 
 int GetEditMode(void) { return engine().editMode; }
+
+void PrepareWindow(void* window) {
+    if (window) prepareWindow(static_cast<QWidget*>(window));
+}
 
 void* CreateWebView(void* parent) {
     return parent ? new QWebEngineView(static_cast<QWidget*>(parent)) : nullptr;

@@ -126,6 +126,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!CreateMainWindow()) return false;
     // Without the library the studio simply has no design view; nothing is reported.
     designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
+    // Before the window first shows, so the design view joining it later does
+    // not make it vanish and map again.
+    designEngine_.PrepareWindow(mainWindow_);
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
@@ -149,7 +152,7 @@ bool CKestrovaApp::CreateMainWindow() {
     });
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });
     frame->setHandler(Cmd::ViewRefresh, [this] {  // busy or not
-        if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
+        if (CKestrovaDoc* page = GetActiveDocument()) page->ReloadPreview();
     });
     frame->setHandler(Cmd::ManageSites, [this] { OnManageSites(); });
     frame->setHandler(Cmd::Preferences, [this] { ShowPreferences(); });

@@ -80,11 +80,14 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     }
     view_->EmptyUndoBuffer();
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
-    RefreshPreview();
     host_.repaintFrame();
     SetPathName(path);
     SetModifiedFlag(false);
     UpdateModifiedMarker();
+    // With its path known, so the base element lets the page's images load.
+    RefreshPreview();
+    // The view has the text just loaded: no deferred refresh shows it again.
+    PreviewCurrent = DesignInSync = true;
     ReportInvalidBytes(path, bytes, page);
     return true;
 }
@@ -218,10 +221,14 @@ void CKestrovaDoc::GetPreviewText(QByteArray& out) {
     out = FileText;
 }
 
-void CKestrovaDoc::RefreshPreview() {
+void CKestrovaDoc::RefreshPreview() { ShowPreview(false); }
+
+void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
+
+void CKestrovaDoc::ShowPreview(bool reload) {
     QByteArray text;
     GetPreviewText(text);
-    emit previewTextChanged(text);
+    emit previewTextChanged(text, reload);
 }
 
 void CKestrovaDoc::OnTextModified() {

@@ -45,7 +45,12 @@ public:
 
     QByteArray GetEditorText();
     bool IsEditorEmpty() const;
+    // Shows the current text in the design view; a view that shows it already
+    // is left as it is.
     void RefreshPreview();
+    // Shows the current text again even when the view has it (files the page
+    // uses may have changed).
+    void ReloadPreview();
     void GetPreviewText(QByteArray& out);
     void OnTextModified();
     void OnEditorUpdate();
@@ -69,8 +74,9 @@ public:
 signals:
     void titleChanged(const QString& title);
     void pathNameChanged(const QString& path);
-    // The text for the page's preview, with its base element.
-    void previewTextChanged(const QByteArray& text);
+    // The text for the page's preview, with its base element; `reload` asks
+    // for it to be shown again even if the view shows that text.
+    void previewTextChanged(const QByteArray& text, bool reload);
 
 private:
     void NotifyPageChange(int pageState);
@@ -79,6 +85,7 @@ private:
                             const DecodedPage& page) const;
     bool RewriteLinksOnSave(QByteArray& text, const QString& newPath);
     void UpdateModifiedMarker();
+    void ShowPreview(bool reload);
     QString ProposedSaveName() const;
     QTimer* RefreshTimer() const;
 

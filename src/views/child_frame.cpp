@@ -33,7 +33,7 @@ CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
     connect(document_, &CKestrovaDoc::previewTextChanged, preview_,
             &CZDPreviewContainer::ShowPreviewText);
     CFakeToolbarView* pageView = preview_->pageView();
-    connect(pageView, &CFakeToolbarView::refreshRequested, document_, &CKestrovaDoc::RefreshPreview);
+    connect(pageView, &CFakeToolbarView::refreshRequested, document_, &CKestrovaDoc::ReloadPreview);
     connect(pageView, &CFakeToolbarView::editModeToggled, this, &CChildFrame::OnEditModeToggled);
 }
 

@@ -6,9 +6,12 @@ const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
     "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
 const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "ShowWebViewHtml"};
+const char* const DesignEngineBinding::kPrepareWindowExport = "PrepareWindow";
 
 void DesignEngineBinding::Unload() {
     functions_.clear();
+    outWindow_ = shownWindow_ = nullptr;
+    shownText_.clear();
     loaded_ = false;
     if (library_.isLoaded()) library_.unload();
 }
@@ -25,6 +28,7 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
     };
     for (const char* name : kExports) resolve(name);
     for (const char* name : kWebViewExports) resolve(name);
+    resolve(kPrepareWindowExport);
     const auto initialize = reinterpret_cast<ZDEngineInitialize*>(entry("Initialize"));
     if (!initialize || !initialize(callbacks)) return false;
     if (window) SetOutWindow(window);
@@ -41,13 +45,20 @@ int DesignEngineBinding::Navigate(const QByteArray& html) {
     const auto navigate = reinterpret_cast<ZDEngineNavigate*>(entry("Navigate"));
     if (!navigate) return 0;
     navigate(html.constData());
+    shownWindow_ = outWindow_;
+    shownText_ = html;
     return 1;
+}
+
+bool DesignEngineBinding::Shows(const QWidget* window, const QByteArray& html) const {
+    return window && shownWindow_ == window && outWindow_ == window && shownText_ == html;
 }
 
 int DesignEngineBinding::SetOutWindow(QWidget* window) {
     const auto setOutWindow = reinterpret_cast<ZDEngineSetOutWindow*>(entry("SetOutWindow"));
     if (!setOutWindow || !window) return 0;
     setOutWindow(window);
+    outWindow_ = window;
     return 1;
 }
 
@@ -79,5 +90,12 @@ int DesignEngineBinding::ShowWebViewHtml(void* view, const QByteArray& html) {
     const auto show = reinterpret_cast<ZDEngineShowWebViewHtml*>(entry("ShowWebViewHtml"));
     if (!loaded_ || !show || !view) return 0;
     show(view, html.constData());
+    return 1;
+}
+
+int DesignEngineBinding::PrepareWindow(QWidget* window) {
+    const auto prepare = reinterpret_cast<ZDEnginePrepareWindow*>(entry(kPrepareWindowExport));
+    if (!loaded_ || !prepare || !window) return 0;
+    prepare(window);
     return 1;
 }

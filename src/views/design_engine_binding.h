@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QLibrary>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <map>
 #include <memory>
 
 struct CCallbacks;
-class QWidget;
 
 // The studio's side of the design engine library: loads it, finds its eight
 // entry points by name and forwards the calls. Every call answers 0 when its
@@ -24,6 +25,9 @@ public:
     bool hasEngine() const { return library_.isLoaded(); }
 
     int Navigate(const QByteArray& html);
+    // True when the last Navigate showed `html` in `window`, the window the
+    // engine still draws into.
+    bool Shows(const QWidget* window, const QByteArray& html) const;
     int SetOutWindow(QWidget* window);
     int Activate(int state, QWidget* other, int minimized);
     int IsEngineBusy();
@@ -32,17 +36,24 @@ public:
     bool hasWebViews() const { return loaded_ && entry("CreateWebView") && entry("ShowWebViewHtml"); }
     void* CreateWebView(QWidget* parent);
     int ShowWebViewHtml(void* view, const QByteArray& html);
+    // Readies a top-level window, before it is first shown, to hold the
+    // engine's views without being re-created; 0 when the engine cannot.
+    int PrepareWindow(QWidget* window);
 
     // The names looked up, in their order.
     static const char* const kExports[8];
     // Entry points a newer engine adds; an engine without them still loads.
     static const char* const kWebViewExports[2];
+    static const char* const kPrepareWindowExport;
 
 private:
     void* entry(const char* name) const;
 
     QLibrary library_;
     std::map<QString, void*> functions_;
+    QPointer<QWidget> outWindow_;
+    QPointer<QWidget> shownWindow_;
+    QByteArray shownText_;
     bool loaded_ = false;
 };
 

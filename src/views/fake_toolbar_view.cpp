@@ -1,6 +1,7 @@
 #include "views/fake_toolbar_view.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +31,36 @@ CZDPreviewHTML::CZDPreviewHTML(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+}
+
+void CZDPreviewHTML::ShowNotice(const QString& text) {
+    if (!notice_) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("DesignNotice"));
+        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setWordWrap(true);
+        notice_->setMargin(12);
+        notice_->setBackgroundRole(QPalette::Base);
+        notice_->setAutoFillBackground(true);
+    }
+    notice_->setText(text);
+    notice_->setAccessibleName(text);
+    notice_->setGeometry(contentsRect());
+    notice_->raise();
+    notice_->show();
+}
+
+void CZDPreviewHTML::HideNotice() {
+    if (notice_) notice_->hide();
+}
+
+QString CZDPreviewHTML::Notice() const {
+    return notice_ && !notice_->isHidden() ? notice_->text() : QString();
+}
+
+void CZDPreviewHTML::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (notice_) notice_->setGeometry(contentsRect());
 }
 
 CFakeToolbarView::CFakeToolbarView(int editMode, QWidget* parent) : QWidget(parent) {

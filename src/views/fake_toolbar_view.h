@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 // The area the design engine draws a page into. Until the engine draws, it
@@ -11,6 +12,18 @@ class CZDPreviewHTML : public QFrame {
     Q_OBJECT
 public:
     explicit CZDPreviewHTML(QWidget* parent = nullptr);
+
+    // A text shown over the whole area, above whatever the engine drew.
+    void ShowNotice(const QString& text);
+    void HideNotice();
+    // The notice while it is shown, else empty.
+    QString Notice() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* notice_ = nullptr;
 };
 
 // The "Page View" page: the tool strip at the top (refresh and the edit-mode

@@ -7,6 +7,18 @@
 #include "views/editor_style.h"
 #include "views/find_replace_dialog.h"
 
+namespace {
+
+// As long as desktops let a caret blink after the last input (GTK's default).
+constexpr int kDefaultCaretBlinkDuration = 10000;
+int caretBlinkDuration = kDefaultCaretBlinkDuration;
+
+}  // namespace
+
+void CKestrovaView::SetCaretBlinkDuration(int milliseconds) {
+    caretBlinkDuration = milliseconds > 0 ? milliseconds : kDefaultCaretBlinkDuration;
+}
+
 CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
     setAccessibleName(QStringLiteral("Code editor"));
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
@@ -18,6 +30,29 @@ CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this,
             &CKestrovaView::OnModifyAttemptReadOnly);
     connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, &CKestrovaView::OnMarginClick);
+    blinkPeriod_ = SendScintilla(SCI_GETCARETPERIOD);
+    caretRest_.setSingleShot(true);
+    connect(&caretRest_, &QTimer::timeout, this, [this] { SendScintilla(SCI_SETCARETPERIOD, 0L); });
+}
+
+// A blinking caret repaints the window twice a second, which costs CPU all the
+// time a page is left open; it blinks only while someone works in the editor.
+void CKestrovaView::NoteUserActivity(QEvent::Type type) {
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn &&
+        type != QEvent::InputMethod)
+        return;
+    if (SendScintilla(SCI_GETCARETPERIOD) != blinkPeriod_) SendScintilla(SCI_SETCARETPERIOD, blinkPeriod_);
+    caretRest_.start(caretBlinkDuration);
+}
+
+bool CKestrovaView::event(QEvent* event) {
+    NoteUserActivity(event->type());
+    return QsciScintilla::event(event);
+}
+
+bool CKestrovaView::viewportEvent(QEvent* event) {
+    NoteUserActivity(event->type());
+    return QsciScintilla::viewportEvent(event);
 }
 
 CKestrovaView::~CKestrovaView() = default;

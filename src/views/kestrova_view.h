@@ -3,6 +3,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QEvent>
+#include <QTimer>
 
 #include "document/page_editor.h"
 
@@ -35,6 +37,11 @@ public:
     int CurrentPosition() const override;
     void GotoPosition(int position) override;
 
+    // How long the caret blinks after the last key, click or focus; then it
+    // stays lit, so an editor left alone draws nothing. Tests shorten it; 0 or
+    // less restores the default.
+    static void SetCaretBlinkDuration(int milliseconds);
+
     // The Edit menu's find commands.
     void OnEditFind();
     void OnEditReplace();
@@ -47,6 +54,8 @@ signals:
     void editorUpdated();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -54,8 +63,11 @@ private:
     void OnModifyAttemptReadOnly();
     void OnMarginClick(int position, int modifiers, int margin);
     void ShowFindDialog(bool replace);
+    void NoteUserActivity(QEvent::Type type);
 
     CFindReplaceDlg* findDialog_ = nullptr;
+    QTimer caretRest_;
+    long blinkPeriod_ = 0;
 };
 
 class CKestrovaDoc;

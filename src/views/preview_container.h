@@ -27,12 +27,13 @@ public:
     QTabWidget* tabs() const { return tabs_; }
 
     // Remembers `text` and, while "Page View" is selected, points the design
-    // engine at the browser area and shows the text there.
-    void ShowPreviewText(const QByteArray& text);
+    // engine at the browser area and shows the text there, unless the engine
+    // shows that text there already and no `reload` is asked for.
+    void ShowPreviewText(const QByteArray& text, bool reload = false);
 
 private:
     void OnTabChanged(int index);
-    void ShowInEngine();
+    void ShowInEngine(bool reload);
 
     DesignEngineBinding& engine_;
     QTabWidget* tabs_ = nullptr;

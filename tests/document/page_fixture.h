@@ -24,6 +24,7 @@ protected:
     }
     void TearDown() override {
         CKestrovaDoc::SetRefreshInterval(0);
+        CKestrovaView::SetCaretBlinkDuration(0);
         app_.reset();
     }
 

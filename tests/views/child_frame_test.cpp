@@ -2,6 +2,7 @@
 #include <QLibrary>
 #include <QMdiArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -230,16 +231,48 @@ TEST_F(PageSwitch, InnerTabsAndToolStripDriveTheEngine) {
     CZDPreviewContainer* preview = active()->previewContainer();
     preview->tabs()->setCurrentIndex(CZDPreviewContainer::MenuPreviewTab);
     reset_();
+    active()->view()->SetEditorText("<p>two</p>");
     active()->document()->RefreshPreview();
     EXPECT_EQ(calls_->navigateCalls, 0) << "nothing to show while Menu Preview is selected";
 
     preview->tabs()->setCurrentIndex(CZDPreviewContainer::PageViewTab);
     EXPECT_EQ(calls_->navigateCalls, 1);
-    EXPECT_TRUE(navigated().contains("<p>one</p>"));
+    EXPECT_TRUE(navigated().contains("<p>two</p>"));
     EXPECT_EQ(calls_->outWindow, preview->GetBrowserAreaWindow());
 
     preview->pageView()->refreshButton()->click();
     EXPECT_EQ(calls_->navigateCalls, 2);
+}
+
+TEST_F(PageSwitch, AnOpenShowsThePageOnceAndF5ShowsItAgain) {
+    CKestrovaDoc::SetRefreshInterval(10);
+    openPage("<html><head></head><body><p>once</p></body></html>");
+    QTest::qWait(200);  // many refresh intervals, for a refresh that must not come
+    EXPECT_EQ(calls_->navigateCalls, 1);
+    EXPECT_TRUE(navigated().contains("<base href=")) << "shown with its folder known, so its images load";
+    frame().action(Cmd::ViewRefresh)->trigger();
+    EXPECT_EQ(calls_->navigateCalls, 2) << "F5 shows the page again";
+    active()->previewContainer()->pageView()->refreshButton()->click();
+    EXPECT_EQ(calls_->navigateCalls, 3) << "so does the tool strip's refresh button";
+}
+
+TEST_F(PageSwitch, APageTooLargeForTheDesignViewShowsANoticeAndNeverReachesTheEngine) {
+    openPage("<p>small</p>", "small.html");
+    CChildFrame* small = active();
+    reset_();
+    openPage("<html><body>" + QByteArray(2 * 1024 * 1024, 'x') + "</body></html>", "huge.html");
+    CChildFrame* huge = active();
+    CZDPreviewHTML* area = huge->previewContainer()->pageView()->browserArea();
+    EXPECT_TRUE(area->Notice().contains("too large for the design view")) << area->Notice().toStdString();
+    frame().action(Cmd::ViewRefresh)->trigger();
+    frame().mdiArea()->setActiveSubWindow(small);
+    frame().mdiArea()->setActiveSubWindow(huge);
+    EXPECT_EQ(calls_->navigateCalls, 0) << "the engine still shows the small page; the huge one never went to it";
+
+    huge->view()->SetEditorText("<p>cut down</p>");
+    huge->document()->RefreshPreview();
+    EXPECT_TRUE(navigated().contains("cut down")) << "once small enough the page is shown again";
+    EXPECT_TRUE(area->Notice().isEmpty());
 }
 
 TEST_F(PageSwitch, LastTabGoingHidesTheStrip) {
@@ -254,6 +287,44 @@ TEST_F(PageSwitch, LastTabGoingHidesTheStrip) {
     active()->close();
     EXPECT_EQ(last.size(), 1);
     EXPECT_FALSE(tabs->tabBar()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the timer and paint events the whole program receives, by receiver class.
+class ActivityCounter : public QObject {
+public:
+    ActivityCounter() { qApp->installEventFilter(this); }
+    ~ActivityCounter() override { qApp->removeEventFilter(this); }
+    QMap<QString, int> events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::Paint ||
+            event->type() == QEvent::UpdateRequest)
+            ++events[QStringLiteral("%1 (event %2)").arg(watched->metaObject()->className()).arg(event->type())];
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(PageSwitch, NothingRunsWhileTenShownPagesAreLeftAlone) {
+    CKestrovaDoc::SetRefreshInterval(20);
+    CKestrovaView::SetCaretBlinkDuration(200);
+    for (int i = 0; i < 10; ++i)
+        openPage("<p>page " + QByteArray::number(i) + "</p>", QStringLiteral("p%1.html").arg(i));
+    QTest::qWait(1500);  // the caret's blinking and any refresh have ended by now
+    // A window manager may still make a one-off repaint (activation); what
+    // runs by itself comes back in every stretch.
+    QStringList seen;
+    for (int stretch = 0; stretch < 3; ++stretch) {
+        ActivityCounter counter;
+        QTest::qWait(1500);
+        if (counter.events.isEmpty()) return;
+        seen = counter.events.keys();
+    }
+    ADD_FAILURE() << "still active: " << seen.join(", ").toStdString();
 }
 
 }  // namespace
