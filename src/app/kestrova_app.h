@@ -22,6 +22,7 @@ class CMainFrame;
 class CKestrovaDoc;
 class CZDKMultiDocTemplate;
 class CExtensionInstaller;
+class PageRecovery;
 class PluginNotifications;
 
 // The application object: builds the studio's subsystems, wires them together
@@ -86,6 +87,7 @@ public:
     PluginSession& pluginSession() override { return pluginSession_; }
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
+    void KeepUnsavedPages() override;
 
     CZDKSites& sites() { return sites_; }
     QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
@@ -128,6 +130,7 @@ private:
     PluginSession pluginSession_;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;
     std::unique_ptr<PluginNotifications> pluginNotifications_;
+    std::unique_ptr<PageRecovery> recovery_;
 };
 
 // The application object of the running studio (null before it exists).

@@ -108,6 +108,8 @@ void CPluginEnv::RunPlugin() {
     PluginSession& session = studio_.pluginSession();
     PluginFunctionMap::instance().clear();
     if (session.LoadedPluginModule) session.ClosePlugin();
+    // The plug-in runs in the studio's process: a crash in it must not take unsaved pages.
+    studio_.KeepUnsavedPages();
     if (!LoadAndInitialise()) return;
     MMValue result = kInitialResult;
     PluginFunctionMap::instance().call(this, ZD_OPEN_DIALOG_NAME, 0, nullptr, &result);
