@@ -1,19 +1,19 @@
 #include "core/recovery_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/file_replace.h"
 
@@ -26,9 +26,13 @@ const QString kLockName = QStringLiteral("lock");
 const QString kRecordPrefix = QStringLiteral("page-");
 const QString kRecordSuffix = QStringLiteral(".rec");
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
-QByteArray encodedName(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodedName(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 // A folder only this user can enter, whatever the umask made of it.
 bool makePrivateFolder(const QString& folder, QString& error) {
@@ -62,13 +66,15 @@ void removeSessionFolder(const QString& folder) {
 }
 
 int recordKey(const QString& fileName) {
-    return fileName.mid(kRecordPrefix.size(), fileName.size() - kRecordPrefix.size() - kRecordSuffix.size())
+    return fileName
+        .mid(kRecordPrefix.size(), fileName.size() - kRecordPrefix.size() - kRecordSuffix.size())
         .toInt();
 }
 
 }  // namespace
 
-AbandonedSession::AbandonedSession(QString folder, int lock) : folder_(std::move(folder)), lock_(lock) {
+AbandonedSession::AbandonedSession(QString folder, int lock)
+    : folder_(std::move(folder)), lock_(lock) {
     readRecords();
 }
 
@@ -84,8 +90,10 @@ void AbandonedSession::readRecords() {
         QFile file(folder_ + QLatin1Char('/') + name);
         RecoveryRecord record;
         QString error;
-        if (!file.open(QIODevice::ReadOnly)) error = file.errorString();
-        else if (RecoveryStore::parse(file.readAll(), record, error)) records_ << record;
+        if (!file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        else if (RecoveryStore::parse(file.readAll(), record, error))
+            records_ << record;
         if (!error.isEmpty()) problems_ << QStringLiteral("%1: %2").arg(file.fileName(), error);
     }
 }

@@ -22,7 +22,7 @@ struct RecoveryRecord {
 // stays locked by this process while the object lives, so no other studio
 // offers the same pages at the same time.
 class AbandonedSession {
-public:
+  public:
     AbandonedSession(QString folder, int lock);
     ~AbandonedSession();
     AbandonedSession(const AbandonedSession&) = delete;
@@ -34,7 +34,7 @@ public:
     // Removes the session with all its records.
     void discard();
 
-private:
+  private:
     void readRecords();
 
     QString folder_;
@@ -51,7 +51,7 @@ private:
 // Records are written by safe replacement: a crash during a write leaves the
 // previous record whole.
 class RecoveryStore {
-public:
+  public:
     explicit RecoveryStore(QString root);
     // Leaves the records in place (as a crash would); remove() them for a clean end.
     ~RecoveryStore();
@@ -78,7 +78,7 @@ public:
     static QByteArray serialise(const RecoveryRecord& record);
     static bool parse(const QByteArray& bytes, RecoveryRecord& record, QString& error);
 
-private:
+  private:
     QString recordPath(int key) const;
 
     QString root_;

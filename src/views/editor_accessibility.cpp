@@ -14,7 +14,7 @@ constexpr QChar kShownNul = QChar(0x2400);
 class AccessibleEditor : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface {
-public:
+  public:
     explicit AccessibleEditor(Sci* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {
         // Offsets and positions convert per line through Scintilla's index.
         send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -48,13 +48,16 @@ public:
         const long start = position(startOffset);
         const long end = position(endOffset);
         if (end <= start) return {};
-        const auto* bytes = reinterpret_cast<const char*>(send(Sci::SCI_GETRANGEPOINTER, start, end - start));
+        const auto* bytes =
+            reinterpret_cast<const char*>(send(Sci::SCI_GETRANGEPOINTER, start, end - start));
         QString shown = QString::fromUtf8(bytes, end - start);
         return shown.replace(QChar(0), kShownNul);
     }
     int characterCount() const override { return offset(length()); }
     int cursorPosition() const override { return offset(send(Sci::SCI_GETCURRENTPOS)); }
-    void setCursorPosition(int position) override { send(Sci::SCI_GOTOPOS, this->position(position)); }
+    void setCursorPosition(int position) override {
+        send(Sci::SCI_GOTOPOS, this->position(position));
+    }
 
     int selectionCount() const override {
         return send(Sci::SCI_GETSELECTIONEMPTY) ? 0 : int(send(Sci::SCI_GETSELECTIONS));
@@ -94,7 +97,8 @@ public:
         const int height = int(send(Sci::SCI_TEXTHEIGHT, send(Sci::SCI_LINEFROMPOSITION, at)));
         const long next = send(Sci::SCI_POSITIONAFTER, at);
         const int nextX = int(send(Sci::SCI_POINTXFROMPOSITION, 0, next));
-        const int width = nextX > x && int(send(Sci::SCI_POINTYFROMPOSITION, 0, next)) == y ? nextX - x : 1;
+        const int width =
+            nextX > x && int(send(Sci::SCI_POINTYFROMPOSITION, 0, next)) == y ? nextX - x : 1;
         return QRect(viewport()->mapToGlobal(QPoint(x, y)), QSize(width, height));
     }
     int offsetAtPoint(const QPoint& point) const override {
@@ -127,7 +131,7 @@ public:
         send(Sci::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
     }
 
-private:
+  private:
     Sci* editor() const { return static_cast<Sci*>(widget()); }
     QWidget* viewport() const { return editor()->viewport(); }
 
@@ -149,8 +153,10 @@ private:
     long position(int offset) const {
         if (offset <= 0) return 0;
         if (offset >= characterCount()) return length();
-        const long line = send(Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16);
-        const long lineOffset = send(Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
+        const long line =
+            send(Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16);
+        const long lineOffset =
+            send(Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
         return send(Sci::SCI_POSITIONRELATIVECODEUNITS, send(Sci::SCI_POSITIONFROMLINE, line),
                     offset - lineOffset);
     }

@@ -31,8 +31,9 @@ RecoveryRecord recordOf(CKestrovaDoc& page) {
 
 ByteOrderMark markOf(const RecoveryRecord& record) {
     const int mark = record.byteOrderMark;
-    return mark >= int(ByteOrderMark::None) && mark <= int(ByteOrderMark::Utf16BE) ? ByteOrderMark(mark)
-                                                                                  : ByteOrderMark::None;
+    return mark >= int(ByteOrderMark::None) && mark <= int(ByteOrderMark::Utf16BE)
+               ? ByteOrderMark(mark)
+               : ByteOrderMark::None;
 }
 
 QString restoreQuestion(const QList<RecoveryRecord>& records) {
@@ -52,9 +53,13 @@ PageRecovery::PageRecovery(CZDKMultiDocTemplate& pages, const QString& folder)
     connect(&timer_, &QTimer::timeout, this, &PageRecovery::SaveNow);
 }
 
-PageRecovery::~PageRecovery() { store_.remove(); }
+PageRecovery::~PageRecovery() {
+    store_.remove();
+}
 
-int PageRecovery::SaveInterval() { return saveInterval; }
+int PageRecovery::SaveInterval() {
+    return saveInterval;
+}
 
 void PageRecovery::SetSaveInterval(int milliseconds) {
     saveInterval = milliseconds > 0 ? milliseconds : kDefaultSaveInterval;
@@ -95,7 +100,8 @@ void PageRecovery::Update(CKestrovaDoc* page) {
         return;
     }
     const RecoveryRecord record = recordOf(*page);
-    const size_t hash = qHashMulti(1, record.path, record.codePage, record.byteOrderMark, record.text);
+    const size_t hash =
+        qHashMulti(1, record.path, record.codePage, record.byteOrderMark, record.text);
     if (hash == kept.written) return;
     QString error;
     if (store_.write(kept.key, record, error))
@@ -129,12 +135,13 @@ void PageRecovery::OfferAbandonedPages() {
         problems += session->problems();
     }
     if (!problems.isEmpty())
-        showMessage(QStringLiteral("These recovered pages could not be read and were skipped:\n\n%1")
-                        .arg(problems.join(QLatin1Char('\n'))),
-                    {}, Prompts::Icon::Warning);
-    if (!records.isEmpty() &&
-        Prompts::current().message(pages_.frame(), restoreQuestion(records), {}, Prompts::Icon::Question,
-                                   Prompts::Buttons::YesNo) == Prompts::Yes) {
+        showMessage(
+            QStringLiteral("These recovered pages could not be read and were skipped:\n\n%1")
+                .arg(problems.join(QLatin1Char('\n'))),
+            {}, Prompts::Icon::Warning);
+    if (!records.isEmpty() && Prompts::current().message(pages_.frame(), restoreQuestion(records),
+                                                         {}, Prompts::Icon::Question,
+                                                         Prompts::Buttons::YesNo) == Prompts::Yes) {
         bool restored = true;
         for (const RecoveryRecord& record : records) restored &= Restore(record);
         // Kept in this studio's records before the old ones go.
@@ -152,7 +159,8 @@ bool PageRecovery::Restore(const RecoveryRecord& record) {
     CKestrovaDoc* page = onDisk ? pages_.OpenDocumentFile(record.path) : nullptr;
     if (!page) page = pages_.NewDocument();
     if (!page) return false;
-    if (!record.path.isEmpty() && page->GetPathName() != record.path) page->SetPathName(record.path, false);
+    if (!record.path.isEmpty() && page->GetPathName() != record.path)
+        page->SetPathName(record.path, false);
     page->RestoreUnsavedText(record.text, record.codePage, markOf(record));
     return true;
 }

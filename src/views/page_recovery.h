@@ -16,7 +16,7 @@ class CZDKMultiDocTemplate;
 // Destroying it is the clean end: the records go.
 class PageRecovery : public QObject {
     Q_OBJECT
-public:
+  public:
     PageRecovery(CZDKMultiDocTemplate& pages, const QString& folder);
     ~PageRecovery() override;
 
@@ -34,7 +34,7 @@ public:
     static int SaveInterval();
     static void SetSaveInterval(int milliseconds);
 
-private:
+  private:
     struct Kept {
         int key = 0;
         size_t written = 0;  // hash of the record last written; 0 when none

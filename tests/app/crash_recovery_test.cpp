@@ -3,14 +3,13 @@
 // this program again, running one of the DISABLED_ phases below in the
 // parent's home (inherited through the environment).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-
-#include <sys/resource.h>
 
 #include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
@@ -27,18 +26,21 @@ namespace {
 const QByteArray kOnDisk = "<p>saved</p>\n";
 const QByteArray kTyped = "<p>typed, never saved</p>\n";
 
-QString pagePath() { return QString::fromLocal8Bit(qgetenv("QUORVANE_TEST_PAGE")); }
+QString pagePath() {
+    return QString::fromLocal8Bit(qgetenv("QUORVANE_TEST_PAGE"));
+}
 
 void type(CKestrovaDoc* page, const QByteArray& text) {
-    ViewOf(page)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
-                                text.constData());
+    ViewOf(page)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                static_cast<unsigned long>(text.size()), text.constData());
 }
 
 // Installs the crashing plug-in as the only one in the catalogue.
 void installCrashingPlugin(CKestrovaApp& app) {
     const QString folder = Environment::dataFolder() + "Plugins/Crash/";
     QDir().mkpath(folder);
-    QFile::copy(QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/zd_crashing_plugin.so"), folder + "crash.so");
+    QFile::copy(QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/zd_crashing_plugin.so"),
+                folder + "crash.so");
     PluginDescription entry;
     entry.name = QStringLiteral("Crashing Menu");
     entry.dll = QStringLiteral("/Plugins/Crash/crash.so");
@@ -46,14 +48,14 @@ void installCrashingPlugin(CKestrovaApp& app) {
     app.plugins().RebuildCatalogue();
 }
 
-struct Run {
+struct PhaseResult {
     QProcess::ExitStatus status;
     int code;
     QString output;
 };
 
 // Runs one phase of this program in a child process.
-Run runPhase(const char* phase, const QByteArray& answer = {}) {
+PhaseResult runPhase(const char* phase, const QByteArray& answer = {}) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QUORVANE_TEST_ANSWER", QString::fromLatin1(answer));
@@ -67,12 +69,13 @@ Run runPhase(const char* phase, const QByteArray& answer = {}) {
 }
 
 class CrashRecovery : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QFile page(home_.file("page.html"));
         ASSERT_TRUE(page.open(QIODevice::WriteOnly) && page.write(kOnDisk) == kOnDisk.size());
+        page.close();
         qputenv("QUORVANE_TEST_PAGE", page.fileName().toLocal8Bit());
-        const Run crash = runPhase("CrashInAPlugin");
+        const PhaseResult crash = runPhase("CrashInAPlugin");
         ASSERT_EQ(crash.status, QProcess::CrashExit) << crash.output.toStdString();
     }
     void TearDown() override { qunsetenv("QUORVANE_TEST_PAGE"); }
@@ -91,7 +94,7 @@ protected:
 }  // namespace
 
 TEST_F(CrashRecovery, TheNextStartRestoresThePagesWhenTheUserSaysYes) {
-    const Run restart = runPhase("Restart", "yes");
+    const PhaseResult restart = runPhase("Restart", "yes");
     EXPECT_EQ(restart.status, QProcess::NormalExit);
     EXPECT_EQ(restart.code, 0) << restart.output.toStdString();
     EXPECT_EQ(pageOnDisk(), kOnDisk);
@@ -99,7 +102,7 @@ TEST_F(CrashRecovery, TheNextStartRestoresThePagesWhenTheUserSaysYes) {
 }
 
 TEST_F(CrashRecovery, TheNextStartDropsThePagesWhenTheUserSaysNo) {
-    const Run restart = runPhase("Restart", "no");
+    const PhaseResult restart = runPhase("Restart", "no");
     EXPECT_EQ(restart.status, QProcess::NormalExit);
     EXPECT_EQ(restart.code, 0) << restart.output.toStdString();
     EXPECT_EQ(pageOnDisk(), kOnDisk);

@@ -1,25 +1,27 @@
+#include "core/recovery_store.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
-#include "core/recovery_store.h"
 #include "support/temp_home.h"
 
 namespace {
 
 class RecoveryStoreTest : public ::testing::Test {
-protected:
+  protected:
     QString root() const { return home_.file("recovery/"); }
     QStringList sessionFolders() const {
         return QDir(root()).entryList({"*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     static int modeOf(const QString& path) {
         struct stat status {};
-        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                   ? int(status.st_mode & 0777)
+                   : -1;
     }
     // A store that wrote `records` (under keys 1, 2, ...) and then went as a
     // crashed studio's does: without removing them.
@@ -44,11 +46,13 @@ RecoveryRecord record(const QString& path, const QByteArray& text) {
 // Paths and titles with line breaks, '=' and non-ASCII letters, and text with
 // NUL bytes and blank lines come back exactly.
 TEST(RecoveryRecordFormat, RoundTripsAwkwardValues) {
-    const RecoveryRecord awkward{QStringLiteral("/tmp/a=b\nc/caf\u00e9.html"), QStringLiteral("Page 3\n"), 65001,
-                                 2, QByteArray("<p>\n\nx\0y\n\n", 11)};
+    const RecoveryRecord awkward{QStringLiteral("/tmp/a=b\nc/caf\u00e9.html"),
+                                 QStringLiteral("Page 3\n"), 65001, 2,
+                                 QByteArray("<p>\n\nx\0y\n\n", 11)};
     RecoveryRecord back;
     QString error;
-    ASSERT_TRUE(RecoveryStore::parse(RecoveryStore::serialise(awkward), back, error)) << error.toStdString();
+    ASSERT_TRUE(RecoveryStore::parse(RecoveryStore::serialise(awkward), back, error))
+        << error.toStdString();
     EXPECT_EQ(back, awkward);
 }
 
@@ -57,10 +61,10 @@ TEST(RecoveryRecordFormat, RefusesDamagedRecords) {
     QByteArray noLength = good;
     noLength.replace("text-length=", "text-lenght=");
     const QByteArray damaged[] = {
-        good.chopped(1),         // cut short
-        good + "x",              // longer than its length says
-        good.mid(1),             // not the header
-        QByteArray(),            // empty
+        good.chopped(1),                  // cut short
+        good + "x",                       // longer than its length says
+        good.mid(1),                      // not the header
+        QByteArray(),                     // empty
         good.left(good.indexOf("\n\n")),  // no text part
         noLength,
     };
@@ -118,7 +122,8 @@ TEST_F(RecoveryStoreTest, ALiveSessionIsLeftAloneUntilItsCleanEnd) {
 
 // A damaged record is reported by its file and skipped; the others are offered.
 TEST_F(RecoveryStoreTest, ADamagedRecordIsSkippedWithAProblem) {
-    const QString folder = crashedSessionWith({record("/a.html", "kept"), record("/b.html", "lost")});
+    const QString folder =
+        crashedSessionWith({record("/a.html", "kept"), record("/b.html", "lost")});
     QFile damaged(folder + "page-2.rec");
     ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
     ASSERT_TRUE(damaged.resize(damaged.size() - 2));
@@ -129,7 +134,8 @@ TEST_F(RecoveryStoreTest, ADamagedRecordIsSkippedWithAProblem) {
     ASSERT_EQ(claimed.size(), 1u);
     EXPECT_EQ(claimed[0]->records(), QList<RecoveryRecord>{record("/a.html", "kept")});
     ASSERT_EQ(claimed[0]->problems().size(), 1);
-    EXPECT_TRUE(claimed[0]->problems()[0].contains("page-2.rec")) << claimed[0]->problems()[0].toStdString();
+    EXPECT_TRUE(claimed[0]->problems()[0].contains("page-2.rec"))
+        << claimed[0]->problems()[0].toStdString();
 }
 
 // A new record replaces the old one whole, and a replacement left half-done by a

@@ -1,3 +1,5 @@
+#include "views/page_recovery.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -5,11 +7,12 @@
 #include "core/recovery_store.h"
 #include "document/page_fixture.h"
 #include "platform/environment.h"
-#include "views/page_recovery.h"
 
 namespace {
 
-QString recoveryRoot() { return Environment::dataFolder() + "Recovery/"; }
+QString recoveryRoot() {
+    return Environment::dataFolder() + "Recovery/";
+}
 
 // The records the studios in this home keep now.
 QList<RecoveryRecord> keptRecords() {
@@ -21,7 +24,8 @@ QList<RecoveryRecord> keptRecords() {
             QFile file(folder.filePath(name));
             RecoveryRecord record;
             QString error;
-            if (file.open(QIODevice::ReadOnly) && RecoveryStore::parse(file.readAll(), record, error))
+            if (file.open(QIODevice::ReadOnly) &&
+                RecoveryStore::parse(file.readAll(), record, error))
                 records << record;
         }
     }
@@ -41,12 +45,12 @@ QByteArray contentsOf(const QString& path) {
 }
 
 void type(CKestrovaDoc* page, const QByteArray& text) {
-    ViewOf(page)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
-                                text.constData());
+    ViewOf(page)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                static_cast<unsigned long>(text.size()), text.constData());
 }
 
 class PageRecoveryTest : public PageFixture {
-protected:
+  protected:
     void SetUp() override {
         PageRecovery::SetSaveInterval(20);
         PageFixture::SetUp();
@@ -98,7 +102,8 @@ TEST(PageRecoveryStart, RestoresKeptPagesAndSkipsDamagedRecords) {
         RecoveryStore crashed(recoveryRoot());
         QString error;
         ASSERT_TRUE(crashed.open(error));
-        ASSERT_TRUE(crashed.write(1, {path, "latin.html", 28591, 0, "<p>Caf\xC3\xA9 cr\xC3\xA8me</p>"}, error));
+        ASSERT_TRUE(crashed.write(
+            1, {path, "latin.html", 28591, 0, "<p>Caf\xC3\xA9 cr\xC3\xA8me</p>"}, error));
         ASSERT_TRUE(crashed.write(2, {"", "Page7", 0, 0, "<p>draft</p>"}, error));
         ASSERT_TRUE(crashed.write(3, {"", "Page8", 0, 0, "<p>lost</p>"}, error));
         crashedFolder = crashed.folder();
