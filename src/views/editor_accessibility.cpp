@@ -11,6 +11,10 @@ using Sci = QsciScintillaBase;
 
 constexpr QChar kShownNul = QChar(0x2400);
 
+QString shownText(const char* bytes, long length) {
+    return QString::fromUtf8(bytes, length).replace(QChar(0), kShownNul);
+}
+
 class AccessibleEditor : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface {
@@ -18,6 +22,13 @@ class AccessibleEditor : public QAccessibleWidget,
     explicit AccessibleEditor(Sci* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {
         // Offsets and positions convert per line through Scintilla's index.
         send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+        // QScintilla tells only its own interface's listeners about changes;
+        // this one tells them itself, in its own offsets and text.
+        QObject::connect(editor, &Sci::SCN_MODIFIED, &relay_,
+                         [this](int position, int type, const char* text, int length, int, int, int,
+                                int, int, int) { OnModified(position, type, text, length); });
+        QObject::connect(editor, &Sci::SCN_UPDATEUI, &relay_,
+                         [this](int updated) { OnUpdateUi(updated); });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -50,8 +61,7 @@ class AccessibleEditor : public QAccessibleWidget,
         if (end <= start) return {};
         const auto* bytes =
             reinterpret_cast<const char*>(send(Sci::SCI_GETRANGEPOINTER, start, end - start));
-        QString shown = QString::fromUtf8(bytes, end - start);
-        return shown.replace(QChar(0), kShownNul);
+        return shownText(bytes, end - start);
     }
     int characterCount() const override { return offset(length()); }
     int cursorPosition() const override { return offset(send(Sci::SCI_GETCURRENTPOS)); }
@@ -132,6 +142,29 @@ class AccessibleEditor : public QAccessibleWidget,
     }
 
   private:
+    void OnModified(int position, int type, const char* text, int length) {
+        if (!QAccessible::isActive()) return;
+        if (type & Sci::SC_MOD_INSERTTEXT) {
+            QAccessibleTextInsertEvent event(widget(), offset(position), shownText(text, length));
+            QAccessible::updateAccessibility(&event);
+        } else if (type & Sci::SC_MOD_BEFOREDELETE) {
+            const auto* removed =
+                reinterpret_cast<const char*>(send(Sci::SCI_GETRANGEPOINTER, position, length));
+            QAccessibleTextRemoveEvent event(widget(), offset(position),
+                                             shownText(removed, length));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    void OnUpdateUi(int updated) {
+        if (!QAccessible::isActive() || !(updated & Sci::SC_UPDATE_SELECTION)) return;
+        QAccessibleTextCursorEvent caret(widget(), cursorPosition());
+        QAccessible::updateAccessibility(&caret);
+        int start = 0, end = 0;
+        selection(0, &start, &end);
+        QAccessibleTextSelectionEvent selected(widget(), start, end);
+        QAccessible::updateAccessibility(&selected);
+    }
+
     Sci* editor() const { return static_cast<Sci*>(widget()); }
     QWidget* viewport() const { return editor()->viewport(); }
 
@@ -142,6 +175,8 @@ class AccessibleEditor : public QAccessibleWidget,
         return editor()->SendScintilla(message, wParam, lParam);
     }
     long length() const { return send(Sci::SCI_GETLENGTH); }
+
+    QObject relay_;  // ends the connections to the editor with this interface
 
     // UTF-16 offset of a byte position, and back, through the line index.
     int offset(long position) const {
@@ -169,9 +204,15 @@ QAccessibleInterface* editorInterface(const QString&, QObject* object) {
 
 }  // namespace
 
-void InstallEditorAccessibility() {
+void InstallEditorAccessibility(QsciScintillaBase* editor) {
     // Qt asks the most recently installed factory first: moving ours to the end
     // keeps it ahead of QScintilla's, whichever came first.
     QAccessible::removeFactory(editorInterface);
     QAccessible::installFactory(editorInterface);
+    // With assistive technology listening from the start, QScintilla's
+    // constructor already made its own interface for the editor: ours replaces it.
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(editor);
+    if (current && !dynamic_cast<AccessibleEditor*>(current))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
 }

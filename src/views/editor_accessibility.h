@@ -6,4 +6,5 @@
 // (D-Bus strings) cuts a text at its first NUL. Offsets count UTF-16 units, one
 // for each NUL as for any other character, so they agree with the text.
 // Called by each editor once QScintilla's own factory is in place.
-void InstallEditorAccessibility();
+class QsciScintillaBase;
+void InstallEditorAccessibility(QsciScintillaBase* editor);

@@ -10,7 +10,7 @@
 
 CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
     setAccessibleName(QStringLiteral("Code editor"));
-    InstallEditorAccessibility();
+    InstallEditorAccessibility(this);
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int, int, int, int, int, int) {

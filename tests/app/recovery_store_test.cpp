@@ -156,3 +156,17 @@ TEST_F(RecoveryStoreTest, ARewrittenRecordReplacesThePreviousOne) {
     EXPECT_EQ(claimed[0]->records(), QList<RecoveryRecord>{record("/a.html", "second")});
     EXPECT_TRUE(claimed[0]->problems().isEmpty());
 }
+
+// A recovery folder that cannot be made is refused with its reason; nothing is
+// written anywhere else.
+TEST_F(RecoveryStoreTest, AFolderThatCannotBeMadeIsRefused) {
+    QFile blocker(home_.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecoveryStore store(home_.file("blocker/recovery"));
+    QString error;
+    EXPECT_FALSE(store.open(error));
+    EXPECT_TRUE(error.contains("blocker/recovery")) << error.toStdString();
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.write(1, record("/a.html", "text"), error));
+}
