@@ -22,13 +22,6 @@ class AccessibleEditor : public QAccessibleWidget,
     explicit AccessibleEditor(Sci* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {
         // Offsets and positions convert per line through Scintilla's index.
         send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-        // QScintilla tells only its own interface's listeners about changes;
-        // this one tells them itself, in its own offsets and text.
-        QObject::connect(editor, &Sci::SCN_MODIFIED, &relay_,
-                         [this](int position, int type, const char* text, int length, int, int, int,
-                                int, int, int) { OnModified(position, type, text, length); });
-        QObject::connect(editor, &Sci::SCN_UPDATEUI, &relay_,
-                         [this](int updated) { OnUpdateUi(updated); });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -142,29 +135,6 @@ class AccessibleEditor : public QAccessibleWidget,
     }
 
   private:
-    void OnModified(int position, int type, const char* text, int length) {
-        if (!QAccessible::isActive()) return;
-        if (type & Sci::SC_MOD_INSERTTEXT) {
-            QAccessibleTextInsertEvent event(widget(), offset(position), shownText(text, length));
-            QAccessible::updateAccessibility(&event);
-        } else if (type & Sci::SC_MOD_BEFOREDELETE) {
-            const auto* removed =
-                reinterpret_cast<const char*>(send(Sci::SCI_GETRANGEPOINTER, position, length));
-            QAccessibleTextRemoveEvent event(widget(), offset(position),
-                                             shownText(removed, length));
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    void OnUpdateUi(int updated) {
-        if (!QAccessible::isActive() || !(updated & Sci::SC_UPDATE_SELECTION)) return;
-        QAccessibleTextCursorEvent caret(widget(), cursorPosition());
-        QAccessible::updateAccessibility(&caret);
-        int start = 0, end = 0;
-        selection(0, &start, &end);
-        QAccessibleTextSelectionEvent selected(widget(), start, end);
-        QAccessible::updateAccessibility(&selected);
-    }
-
     Sci* editor() const { return static_cast<Sci*>(widget()); }
     QWidget* viewport() const { return editor()->viewport(); }
 
@@ -175,8 +145,6 @@ class AccessibleEditor : public QAccessibleWidget,
         return editor()->SendScintilla(message, wParam, lParam);
     }
     long length() const { return send(Sci::SCI_GETLENGTH); }
-
-    QObject relay_;  // ends the connections to the editor with this interface
 
     // UTF-16 offset of a byte position, and back, through the line index.
     int offset(long position) const {

@@ -2,6 +2,7 @@
 // reader reads it. Needs an X desktop: scripts/run-desktop-tests runs it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,7 +28,8 @@ struct Node {
 
 QDBusMessage call(const QDBusConnection& bus, const Node& node, const QString& interface,
                   const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(node.service, node.path, interface, method);
     message.setArguments(arguments);
     return bus.call(message, QDBus::Block, 5000);
 }
@@ -70,10 +72,11 @@ std::optional<Node> find(const QDBusConnection& bus, const Node& root, const QSt
 
 // A private session bus, with the accessibility bus it starts on demand.
 class SessionBus {
-public:
+  public:
     SessionBus() {
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        if (daemon_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~SessionBus() {
         daemon_.kill();
@@ -81,10 +84,33 @@ public:
     }
     const QString& address() const { return address_; }
 
-private:
+  private:
     QProcess daemon_;
     QString address_;
 };
+
+// The text changes the studio announces on the bus, as "insert 4 xy".
+class TextChanges : public QObject {
+    Q_OBJECT
+  public:
+    QStringList seen;
+
+  public slots:
+    void onTextChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(arguments.value(0).toString())
+                    .arg(arguments.value(1).toInt())
+                    .arg(arguments.value(3).value<QDBusVariant>().variant().toString());
+    }
+};
+
+QStringList waitFor(const TextChanges& changes, const QString& change) {
+    for (QDeadlineTimer deadline(10000); !changes.seen.contains(change) && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);  // and any twin of it
+    return changes.seen;
+}
 
 }  // namespace
 
@@ -95,10 +121,18 @@ TEST(AtSpi, TheEditorsWholeTextCrossesTheBusPastANul) {
     SessionBus session;
     ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
     QDBusConnection sessionBus = QDBusConnection::connectToBus(session.address(), "test-session");
-    const QDBusMessage a11y = call(sessionBus, {"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress");
+    const QDBusMessage a11y =
+        call(sessionBus, {"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress");
     ASSERT_EQ(a11y.type(), QDBusMessage::ReplyMessage) << a11y.errorMessage().toStdString();
-    QDBusConnection bus = QDBusConnection::connectToBus(a11y.arguments().value(0).toString(), "test-a11y");
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(a11y.arguments().value(0).toString(), "test-a11y");
     ASSERT_TRUE(bus.isConnected());
+    // Listened to as a screen reader listens, before the studio starts.
+    const Node registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/registry"};
+    call(bus, registry, "org.a11y.atspi.Registry", "RegisterEvent", {"object:text-changed"});
+    TextChanges changes;
+    bus.connect({}, {}, "org.a11y.atspi.Event.Object", "TextChanged", &changes,
+                SLOT(onTextChanged(QDBusMessage)));
 
     const QString page = home.file("nul.html");
     QFile file(page);
@@ -127,6 +161,16 @@ TEST(AtSpi, TheEditorsWholeTextCrossesTheBusPastANul) {
     ASSERT_EQ(text.type(), QDBusMessage::ReplyMessage) << text.errorMessage().toStdString();
     EXPECT_EQ(text.arguments().value(0).toString(), QStringLiteral("<p>a\u2400b</p>"));
     EXPECT_EQ(property(bus, *editor, "org.a11y.atspi.Text", "CharacterCount").toInt(), 10);
+
+    // Edits by the screen reader are told back once each, in the same offsets.
+    call(bus, *editor, "org.a11y.atspi.EditableText", "DeleteText", {4, 6});
+    call(bus, *editor, "org.a11y.atspi.EditableText", "InsertText", {4, "xy", 2});
+    EXPECT_EQ(waitFor(changes, "insert 4 xy").count("insert 4 xy"), 1)
+        << changes.seen.join(" | ").toStdString();
+    const QDBusMessage edited = call(bus, *editor, "org.a11y.atspi.Text", "GetText", {0, -1});
+    EXPECT_EQ(edited.arguments().value(0).toString(), QStringLiteral("<p>axy</p>"));
     studio.kill();
     studio.waitForFinished();
 }
+
+#include "atspi_editor_test.moc"
