@@ -33,6 +33,7 @@
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
 #include "views/page_commands.h"
+#include "views/page_recovery.h"
 
 namespace {
 CKestrovaApp* runningApp = nullptr;
@@ -52,6 +53,7 @@ CKestrovaApp::CKestrovaApp()
 }
 
 CKestrovaApp::~CKestrovaApp() {
+    recovery_.reset();  // a clean end: the recovery records go
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
     engineCallbacks_.reset();
@@ -134,6 +136,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
         return false;
     mainWindow_->showWithLayout();
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
+    recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
+    recovery_->Start();
+    recovery_->OfferAbandonedPages();
     connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
     });
@@ -190,6 +195,10 @@ bool CKestrovaApp::SaveAllModified() {
     const bool close = docTemplate_->SaveAllModified();
     SaveSession(PageSession(*docTemplate_));  // whatever the user answered
     return close;
+}
+
+void CKestrovaApp::KeepUnsavedPages() {
+    if (recovery_) recovery_->SaveNow();
 }
 
 void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {

@@ -31,6 +31,7 @@ class CMainFrame;
 class CKestrovaDoc;
 class CZDKMultiDocTemplate;
 class CExtensionInstaller;
+class PageRecovery;
 class PluginNotifications;
 
 // The application object: builds the studio's subsystems, wires them together
@@ -106,6 +107,7 @@ public:
     CCallbackManager* engineCallbacks() const { return engineCallbacks_.get(); }
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
+    void KeepUnsavedPages() override;
 
     CZDKSites& sites() { return sites_; }
     QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
@@ -175,6 +177,7 @@ private:
     QList<DesktopBrowser> desktopBrowsers_;
     CBrowserBar* browserBar_ = nullptr;  // owned by the main window
     std::unique_ptr<CBrowserPreview> browserPreview_;
+    std::unique_ptr<PageRecovery> recovery_;
 };
 
 // The application object of the running studio (null before it exists).

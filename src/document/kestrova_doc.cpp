@@ -130,6 +130,19 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     return true;
 }
 
+void CKestrovaDoc::RestoreUnsavedText(const QByteArray& text, int codePage, ByteOrderMark mark) {
+    CodePage = codePage;
+    mark_ = mark;
+    if (view_) {
+        view_->SetEditorReadOnly(false);
+        view_->SetEditorText(text);  // undoable, back to the file's text
+        const QFileInfo file(pathName_);
+        view_->SetEditorReadOnly(file.exists() && !file.isWritable());
+    }
+    SetModifiedFlag(true);
+    OnTextModified();
+}
+
 // Rewrites `text` when the page moves to another folder. An untitled page whose
 // links were written for its provisional path counts as coming from there.
 bool CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {

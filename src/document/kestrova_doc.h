@@ -29,6 +29,9 @@ public:
     bool OnNewDocument();
     bool OnOpenDocument(const QString& path);
     bool OnSaveDocument(const QString& path);
+    // Puts text kept from a run that crashed into the page, with the encoding
+    // it had then. The page is modified; its file is untouched until a save.
+    void RestoreUnsavedText(const QByteArray& text, int codePage, ByteOrderMark mark);
     // Saves under `path`, or asks for a name when it is empty; `replace` makes the
     // saved path the page's own.
     bool DoSave(const QString& path, bool replace);

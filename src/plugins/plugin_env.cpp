@@ -34,6 +34,8 @@ void CPluginEnv::RunPlugin() {
     PluginSession& session = studio_.pluginSession();
     PluginEnvironment& environment = studio_.pluginEnvironment();
     if (session.LoadedPluginModule) session.ClosePlugin();
+    // The plug-in runs in the studio's process: a crash in it must not take unsaved pages.
+    studio_.KeepUnsavedPages();
     // After a load failure the dialog stays open until the user closes it.
     if (const QString problem = environment.LoadAndInitialise(dllPath_); !problem.isEmpty()) {
         Prompts::current().message(this, problem, {}, Prompts::Icon::Error);

@@ -26,4 +26,6 @@ public:
     virtual QString GetDefaultExtension() const = 0;
     // The "Manage Sites" dialog over the main window.
     virtual void ShowManageSites() = 0;
+    // Puts the unsaved text of the open pages where a crash cannot take it.
+    virtual void KeepUnsavedPages() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "document/kestrova_doc.h"
 #include "platform/prompts.h"
+#include "views/editor_accessibility.h"
 #include "views/editor_style.h"
 #include "views/find_replace_dialog.h"
 
@@ -21,6 +22,7 @@ void CKestrovaView::SetCaretBlinkDuration(int milliseconds) {
 
 CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
     setAccessibleName(QStringLiteral("Code editor"));
+    InstallEditorAccessibility(this);
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int, int, int, int, int, int) {

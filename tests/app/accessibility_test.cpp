@@ -116,16 +116,52 @@ TEST_F(Accessibility, PageTabsAreInTheTree) {
     EXPECT_TRUE(pageTabs[0].endsWith("tabbed.html")) << pageTabs[0].toStdString();
 }
 
-// Qt's accessible text of the editor carries its whole text, a NUL character
-// included, rather than stopping at the NUL.
-TEST_F(Accessibility, EditorTextReadsPastANul) {
-    ASSERT_NE(openPage(QByteArray("<p>a\0b</p>", 10)), nullptr);
-    QWidget* editor = app().docTemplate()->ActivePageWindow()->view();
+// The editor's accessible text shows a NUL as U+2400, since the accessibility
+// bus cuts a text at its first NUL; offsets stay one for one with the editor,
+// across multi-byte and surrogate-pair characters too.
+TEST_F(Accessibility, EditorTextShowsANulAsItsSymbol) {
+    CKestrovaDoc* page = openPage("<p></p>");
+    ASSERT_NE(page, nullptr);
+    ViewOf(page)->SetEditorText(QByteArray("<p>\xC3\xA9\0\xF0\x9F\x98\x80\0b\n</p>", 17));
+    QWidget* editor = ViewOf(page);
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(editor);
-    ASSERT_TRUE(node && node->textInterface());
+    ASSERT_TRUE(node && node->textInterface() && node->editableTextInterface());
     QAccessibleTextInterface* text = node->textInterface();
-    const QString whole = QStringLiteral("<p>a") + QChar(0) + QStringLiteral("b</p>");
+    const QString whole = QStringLiteral("<p>\u00e9\u2400\U0001F600\u2400b\n</p>");
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
     EXPECT_EQ(text->characterCount(), whole.size());
     EXPECT_EQ(text->text(0, text->characterCount()), whole);
-    EXPECT_EQ(text->text(4, 6), whole.mid(4, 2));
+    EXPECT_EQ(node->text(QAccessible::Value), whole);
+    const std::pair<int, int> ranges[] = {{3, 5}, {4, 7}, {5, 7}, {7, 10}, {9, 13}};
+    for (const auto& [start, end] : ranges)
+        EXPECT_EQ(text->text(start, end), whole.mid(start, end - start)) << start << ".." << end;
+}
+
+// Caret, selection and editing keep working through the same offsets.
+TEST_F(Accessibility, EditorCaretSelectionAndEditsFollowTheOffsets) {
+    CKestrovaDoc* page = openPage("<p></p>");
+    ASSERT_NE(page, nullptr);
+    ViewOf(page)->SetEditorText(QByteArray("a\0\xF0\x9F\x98\x80z\nsecond", 14));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(ViewOf(page));
+    QAccessibleTextInterface* text = node->textInterface();
+    QAccessibleEditableTextInterface* editable = node->editableTextInterface();
+    ASSERT_TRUE(text && editable);
+
+    text->setCursorPosition(4);
+    EXPECT_EQ(text->cursorPosition(), 4);
+    EXPECT_EQ(ViewOf(page)->CurrentPosition(), 6) << "after a, NUL and a four-byte character";
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 1, 5);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 5));
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    editable->replaceText(2, 4, QStringLiteral("\u00e9"));
+    editable->insertText(text->characterCount(), QStringLiteral("!"));
+    editable->deleteText(0, 1);
+    EXPECT_EQ(page->GetEditorText(), QByteArray("\0\xC3\xA9z\nsecond!", 12));
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("\u2400\u00e9z\nsecond!"));
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "core/recovery_store.h"
+
+class CKestrovaDoc;
+class CZDKMultiDocTemplate;
+
+// Keeps the unsaved text of the open pages where a crash cannot take it: on a
+// timer, and at once before risky work (a plug-in runs in the studio's
+// process). At start it offers the pages of studios that ended abnormally.
+// Destroying it is the clean end: the records go.
+class PageRecovery : public QObject {
+    Q_OBJECT
+  public:
+    PageRecovery(CZDKMultiDocTemplate& pages, const QString& folder);
+    ~PageRecovery() override;
+
+    // Opens this studio's recovery folder and starts the timer. A folder that
+    // cannot be set up is reported; the studio runs on without recovery.
+    void Start();
+    // Brings every page's record up to date: written for a modified page,
+    // removed for one that is not.
+    void SaveNow();
+    // Offers the pages that studios no longer running left behind; the records
+    // are removed whatever the answer.
+    void OfferAbandonedPages();
+
+    // The timer's interval; tests shorten it (0 or less restores the default).
+    static int SaveInterval();
+    static void SetSaveInterval(int milliseconds);
+
+  private:
+    struct Kept {
+        int key = 0;
+        size_t written = 0;  // hash of the record last written; 0 when none
+    };
+
+    void Track(CKestrovaDoc* page);
+    void Update(CKestrovaDoc* page);
+    void Forget(const CKestrovaDoc* page);
+    bool Restore(const RecoveryRecord& record);
+    void ReportWriteFailure(const QString& error);
+
+    CZDKMultiDocTemplate& pages_;
+    RecoveryStore store_;
+    QTimer timer_;
+    QHash<const CKestrovaDoc*, Kept> kept_;
+    int nextKey_ = 1;
+    bool writeFailureReported_ = false;
+};
