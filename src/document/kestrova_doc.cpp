@@ -72,15 +72,14 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     DecodedPage page = DecodePage(bytes, EncodingDefaults::From(host_.settings()));
     CodePage = page.codePage;
     mark_ = page.mark;
-    FileText = page.text;
     {
         TextUpdateCounter::Scope update(host_.textUpdates());
         view_->SetEditorReadOnly(false);
-        view_->SetEditorText(FileText);
+        view_->LoadEditorText(page.text);
     }
-    view_->EmptyUndoBuffer();
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
-    RefreshPreview();
+    // The editor now holds exactly the decoded text: no need to read it back out.
+    PublishPreview(page.text);
     host_.repaintFrame();
     SetPathName(path);
     SetModifiedFlag(false);
@@ -104,11 +103,18 @@ void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fil
 }
 
 bool CKestrovaDoc::OnSaveDocument(const QString& path) {
-    QByteArray text = GetEditorText();
-    NormaliseLineBreaks(text, host_.settings().GetLineBreak());
-    const bool linksRewritten = RewriteLinksOnSave(text, path);
+    const QByteArray lineBreak = host_.settings().GetLineBreak();
+    const std::optional<QByteArray> linkPrefix = LinkPrefixForSave(path);
+    QByteArray rewritten;
+    if (linkPrefix) {
+        rewritten = GetEditorText();
+        NormaliseLineBreaks(rewritten, lineBreak);
+        RewriteLinks(rewritten, *linkPrefix);
+    }
+    // Without rewritten links the bytes are encoded straight from the editor's buffer.
+    const QByteArrayView text = linkPrefix ? QByteArrayView(rewritten) : EditorBytes();
     const QByteArray bytes =
-        EncodePage(text, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
+        EncodePage(text, lineBreak, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
 
     QString error;
     if (!replaceFile(path, bytes, FileMode::KeepOrDefault, error)) {
@@ -118,33 +124,28 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     }
     // The editor takes the rewritten links only once they are on disk: after a
     // failed write the page still belongs where it was.
-    if (linksRewritten) {
+    if (linkPrefix) {
         ProvisionalPath.clear();
-        if (view_) view_->SetEditorText(text);
+        if (view_) view_->SetEditorText(rewritten);
     }
     SetModifiedFlag(false);
     UpdateModifiedMarker();
     return true;
 }
 
-// Rewrites `text` when the page moves to another folder. An untitled page whose
-// links were written for its provisional path counts as coming from there.
-bool CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
+// The prefix for the links when the page moves to another folder and they are
+// to be rewritten; none when they stay. An untitled page whose links were
+// written for its provisional path counts as coming from there.
+std::optional<QByteArray> CKestrovaDoc::LinkPrefixForSave(const QString& newPath) const {
     const QString oldPath = pathName_.isEmpty() ? ProvisionalPath : pathName_;
-    if (oldPath.isEmpty() || !oldPath.contains('/')) return false;
-    if (folderOf(oldPath) == folderOf(newPath)) return false;
-    QByteArray prefix;
-    if (!ProvisionalPath.isEmpty()) {
-        prefix = RelativePrefix(ProvisionalPath, newPath);
-    } else if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
-                                          QStringLiteral("Kestrova"), Prompts::Icon::Question,
-                                          Prompts::Buttons::YesNo) == Prompts::Yes) {
-        prefix = RelativePrefix(oldPath, newPath);
-    } else {
-        return false;
-    }
-    RewriteLinks(text, prefix);
-    return true;
+    if (oldPath.isEmpty() || !oldPath.contains('/')) return std::nullopt;
+    if (folderOf(oldPath) == folderOf(newPath)) return std::nullopt;
+    if (!ProvisionalPath.isEmpty()) return RelativePrefix(ProvisionalPath, newPath);
+    if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
+                                   QStringLiteral("Kestrova"), Prompts::Icon::Question,
+                                   Prompts::Buttons::YesNo) == Prompts::Yes)
+        return RelativePrefix(oldPath, newPath);
+    return std::nullopt;
 }
 
 QString CKestrovaDoc::ProposedSaveName() const {
@@ -212,16 +213,19 @@ QByteArray CKestrovaDoc::GetEditorText() {
 
 bool CKestrovaDoc::IsEditorEmpty() const { return !view_ || view_->EditorLength() == 0; }
 
+QByteArrayView CKestrovaDoc::EditorBytes() const { return view_ ? view_->EditorBytes() : QByteArrayView(); }
+
+// The preview's text is made straight from the editor's buffer: one copy.
 void CKestrovaDoc::GetPreviewText(QByteArray& out) {
-    FileText = GetEditorText();
-    InsertBaseElement(FileText, pathName_);
+    FileText = WithBaseElement(EditorBytes(), pathName_);
     out = FileText;
 }
 
-void CKestrovaDoc::RefreshPreview() {
-    QByteArray text;
-    GetPreviewText(text);
-    emit previewTextChanged(text);
+void CKestrovaDoc::RefreshPreview() { PublishPreview(EditorBytes()); }
+
+void CKestrovaDoc::PublishPreview(QByteArrayView text) {
+    FileText = WithBaseElement(text, pathName_);
+    emit previewTextChanged(FileText);
 }
 
 void CKestrovaDoc::OnTextModified() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "document/page_encoding.h"
 
@@ -77,7 +78,11 @@ private:
     void ReportFailure(const QString& text) const;
     void ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
                             const DecodedPage& page) const;
-    bool RewriteLinksOnSave(QByteArray& text, const QString& newPath);
+    std::optional<QByteArray> LinkPrefixForSave(const QString& newPath) const;
+    // The editor's text in place (empty without an editor).
+    QByteArrayView EditorBytes() const;
+    // Makes the preview's text (FileText) from `text` and hands it on.
+    void PublishPreview(QByteArrayView text);
     void UpdateModifiedMarker();
     QString ProposedSaveName() const;
     QTimer* RefreshTimer() const;

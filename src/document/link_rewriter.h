@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The relative path from the folder of `newPath` to the folder of `oldPath`,
@@ -18,6 +19,7 @@ QByteArray RewriteLink(const QByteArray& prefix, const QByteArray& link);
 // colon. Each pass copies the text once, so the work grows with the text.
 void RewriteLinks(QByteArray& text, const QByteArray& prefix);
 
-// Puts <base href="..."> for the folder of `pagePath` right after the head start
-// tag so that the preview resolves relative links; an untitled page gets none.
-void InsertBaseElement(QByteArray& text, const QString& pagePath);
+// `text` with <base href="..."> for the folder of `pagePath` right after the
+// head start tag, so that the preview resolves relative links; an untitled page
+// gets none. The text is copied once.
+QByteArray WithBaseElement(QByteArrayView text, const QString& pagePath);

@@ -76,7 +76,7 @@ TEST(RewriteLinks, RewritesQuotedAttributeAndUrlValues) {
     }
 }
 
-TEST(InsertBaseElement, PointsThePreviewAtThePageFolder) {
+TEST(WithBaseElement, PointsThePreviewAtThePageFolder) {
     struct Case {
         const char* name;
         const char* path;
@@ -93,9 +93,7 @@ TEST(InsertBaseElement, PointsThePreviewAtThePageFolder) {
         {"no closing bracket", "/s/p.html", "<head", "<head"},
     };
     for (const Case& c : cases) {
-        QByteArray text(c.text);
-        InsertBaseElement(text, c.path);
-        EXPECT_EQ(text, QByteArray(c.expected)) << c.name;
+        EXPECT_EQ(WithBaseElement(c.text, c.path), QByteArray(c.expected)) << c.name;
     }
 }
 
@@ -118,6 +116,6 @@ TEST(RewriteLinks, SurvivesRandomMarkup) {
         RewriteLinks(unchanged, "");
         ASSERT_EQ(unchanged, text);
         ASSERT_GE(rewritten.size(), text.size() - 3 * text.count("../")) << text.constData();
-        InsertBaseElement(rewritten, "/s/p.html");
+        WithBaseElement(rewritten, "/s/p.html");
     }
 }
