@@ -62,8 +62,6 @@ int decodeReference(const char* text, int length, int i, QByteArray& out) {
 
 }  // namespace
 
-bool isOneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
-
 bool nameMatches(const char* name, int nameLength, const QByteArray& wanted, bool ignoreCase) {
     if (wanted.isEmpty()) return true;
     if (nameLength <= 0 || nameLength > wanted.size()) return false;
