@@ -72,17 +72,22 @@ bool fsyncFile(const QString& path) {
 }
 
 void printTimes(const char* what, const RunTimes& times) {
-    std::printf("  %-44s min %8.1f ms   median %8.1f ms\n", what, times.min(), times.median());
+    std::printf("  %-44s wall min %7.1f median %7.1f   cpu min %7.1f median %7.1f ms\n", what, times.min(),
+                times.median(), RunTimes::min(times.cpu), RunTimes::median(times.cpu));
 }
 
 void printRatio(const char* what, const RunTimes& ours, const RunTimes& peer) {
-    std::printf("  %-44s min %5.2f   median %5.2f\n", what, ours.min() / peer.min(),
-                ours.median() / peer.median());
+    std::printf("  %-44s wall min %5.2f median %5.2f   cpu min %5.2f median %5.2f\n", what, ours.min() / peer.min(),
+                ours.median() / peer.median(), RunTimes::min(ours.cpu) / RunTimes::min(peer.cpu),
+                RunTimes::median(ours.cpu) / RunTimes::median(peer.cpu));
 }
 
 RunTimes sum(const RunTimes& a, const RunTimes& b) {
     RunTimes total;
-    for (size_t i = 0; i < a.runs.size(); ++i) total.runs.push_back(a.runs[i] + b.runs[i]);
+    for (size_t i = 0; i < a.runs.size(); ++i) {
+        total.runs.push_back(a.runs[i] + b.runs[i]);
+        total.cpu.push_back(a.cpu[i] + b.cpu[i]);
+    }
     return total;
 }
 
@@ -146,6 +151,7 @@ int comparePageLoadAndSave(CZDKMultiDocTemplate& pages) {
     printTimes("iconv to UTF-8", there);
     printTimes("iconv back (no fsync)", backNoSync);
     printTimes("iconv back + fsync", backSync);
+    std::printf("Ratios (studio / iconv):\n");
     printRatio("load / iconv to UTF-8", load, there);
     printRatio("save / iconv back (no fsync)", save, backNoSync);
     printRatio("save / iconv back + fsync", save, backSync);

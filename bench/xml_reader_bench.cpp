@@ -112,9 +112,12 @@ int main() {
     }
     std::printf("XML reading, %.1f MB, every attribute and text decoded (%llu values), %d interleaved runs:\n",
                 double(text.size()) / 1e6, ourTally.values, kRuns);
-    std::printf("  CXmlReader  min %7.1f ms   median %7.1f ms\n", ours.min(), ours.median());
-    std::printf("  pugixml     min %7.1f ms   median %7.1f ms\n", peer.min(), peer.median());
-    std::printf("  ratio       min %7.2f      median %7.2f\n", ours.min() / peer.min(),
-                ours.median() / peer.median());
+    std::printf("  CXmlReader  wall min %7.1f median %7.1f   cpu min %7.1f median %7.1f ms\n", ours.min(),
+                ours.median(), RunTimes::min(ours.cpu), RunTimes::median(ours.cpu));
+    std::printf("  pugixml     wall min %7.1f median %7.1f   cpu min %7.1f median %7.1f ms\n", peer.min(),
+                peer.median(), RunTimes::min(peer.cpu), RunTimes::median(peer.cpu));
+    std::printf("  ratio       wall min %7.2f median %7.2f   cpu min %7.2f median %7.2f\n", ours.min() / peer.min(),
+                ours.median() / peer.median(), RunTimes::min(ours.cpu) / RunTimes::min(peer.cpu),
+                RunTimes::median(ours.cpu) / RunTimes::median(peer.cpu));
     return 0;
 }

@@ -78,8 +78,9 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
         view_->LoadEditorText(page.text);
     }
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
-    // The editor now holds exactly the decoded text: no need to read it back out.
-    PublishPreview(page.text);
+    // The editor now holds exactly the decoded text: no need to read it back
+    // out, nor to copy it when it gets no base element.
+    PublishPreview(WithBaseElement(page.text, pathName_).value_or(page.text));
     host_.repaintFrame();
     SetPathName(path);
     SetModifiedFlag(false);
@@ -215,16 +216,22 @@ bool CKestrovaDoc::IsEditorEmpty() const { return !view_ || view_->EditorLength(
 
 QByteArrayView CKestrovaDoc::EditorBytes() const { return view_ ? view_->EditorBytes() : QByteArrayView(); }
 
-// The preview's text is made straight from the editor's buffer: one copy.
+// Made straight from the editor's buffer: one copy.
+QByteArray CKestrovaDoc::EditorPreviewText() const {
+    const QByteArrayView text = EditorBytes();
+    std::optional<QByteArray> withBase = WithBaseElement(text, pathName_);
+    return withBase ? std::move(*withBase) : text.toByteArray();
+}
+
 void CKestrovaDoc::GetPreviewText(QByteArray& out) {
-    FileText = WithBaseElement(EditorBytes(), pathName_);
+    FileText = EditorPreviewText();
     out = FileText;
 }
 
-void CKestrovaDoc::RefreshPreview() { PublishPreview(EditorBytes()); }
+void CKestrovaDoc::RefreshPreview() { PublishPreview(EditorPreviewText()); }
 
-void CKestrovaDoc::PublishPreview(QByteArrayView text) {
-    FileText = WithBaseElement(text, pathName_);
+void CKestrovaDoc::PublishPreview(QByteArray text) {
+    FileText = std::move(text);
     emit previewTextChanged(FileText);
 }
 

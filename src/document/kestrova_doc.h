@@ -81,8 +81,10 @@ private:
     std::optional<QByteArray> LinkPrefixForSave(const QString& newPath) const;
     // The editor's text in place (empty without an editor).
     QByteArrayView EditorBytes() const;
-    // Makes the preview's text (FileText) from `text` and hands it on.
-    void PublishPreview(QByteArrayView text);
+    // The editor's text with its base element.
+    QByteArray EditorPreviewText() const;
+    // Makes `text` the preview's text (FileText) and hands it on.
+    void PublishPreview(QByteArray text);
     void UpdateModifiedMarker();
     QString ProposedSaveName() const;
     QTimer* RefreshTimer() const;

@@ -190,13 +190,13 @@ void RewriteLinks(QByteArray& text, const QByteArray& prefix) {
     text = urlPass(text, prefix);
 }
 
-QByteArray WithBaseElement(QByteArrayView view, const QString& pagePath) {
+std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pagePath) {
     const QByteArray text = QByteArray::fromRawData(view.data(), view.size());
     qsizetype head = text.indexOf("head");
     if (head < 0) head = text.indexOf("HEAD");
     const qsizetype close = head < 0 ? -1 : text.indexOf('>', head + 4);
     const qsizetype lastSlash = pagePath.lastIndexOf('/');
-    if (close < 0 || lastSlash < 0) return view.toByteArray();
+    if (close < 0 || lastSlash < 0) return std::nullopt;
     const QByteArray folderUrl =
         QUrl::fromLocalFile(pagePath.left(lastSlash + 1)).toEncoded(QUrl::FullyEncoded);
     const QByteArray base = "<base href=\"" + folderUrl + "\">\r\n";

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 // The relative path from the folder of `newPath` to the folder of `oldPath`,
 // with "/" separators and a trailing "/" when not empty ("../images/", "a/b/").
@@ -20,6 +21,6 @@ QByteArray RewriteLink(const QByteArray& prefix, const QByteArray& link);
 void RewriteLinks(QByteArray& text, const QByteArray& prefix);
 
 // `text` with <base href="..."> for the folder of `pagePath` right after the
-// head start tag, so that the preview resolves relative links; an untitled page
-// gets none. The text is copied once.
-QByteArray WithBaseElement(QByteArrayView text, const QString& pagePath);
+// head start tag, so that the preview resolves relative links, made in one
+// copy; none when the text has no head or the page is untitled.
+std::optional<QByteArray> WithBaseElement(QByteArrayView text, const QString& pagePath);

@@ -33,6 +33,25 @@ Utf8Char nextChar(const uint8_t* p, const uint8_t* end) {
     return {codePoint, length};
 }
 
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+bool hasByte(uint64_t word, uint8_t byte) {
+    const uint64_t x = word ^ (kEveryByte * byte);
+    return ((x - kEveryByte) & ~x & kHighBits) != 0;
+}
+
+// Copies the ASCII at `p` eight bytes at a time up to the first byte that is
+// not ASCII or is a line break; returns where it stopped.
+const uint8_t* copyPlainAscii(const uint8_t* p, const uint8_t* end, char*& to, bool stopAtLf) {
+    for (uint64_t word; end - p >= 8; p += 8, to += 8) {
+        std::memcpy(&word, p, 8);
+        if ((word & kHighBits) || hasByte(word, '\r') || (stopAtLf && hasByte(word, '\n'))) break;
+        std::memcpy(to, &word, 8);
+    }
+    return p;
+}
+
 // Output that is sized once for the common case and grows only when ICU
 // writes character references longer than the characters they stand for.
 class ByteWriter {
@@ -40,6 +59,7 @@ public:
     explicit ByteWriter(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), at_(bytes_.data()) {}
 
     void put(char c) { *at_++ = c; }
+    char*& at() { return at_; }
     void put(QByteArrayView text, qsizetype stillToCome) {
         const qsizetype used = at_ - bytes_.data();
         if (used + text.size() + stillToCome > bytes_.size()) {
@@ -89,7 +109,9 @@ bool SingleByteCodec::build() {
         entry.invalid = report.invalidBytes;
         longest_ = std::max(longest_, entry.length);
     }
-    const auto keeps = [this](char c) { return decode_[uint8_t(c)].length == 1 && decode_[uint8_t(c)].utf8[0] == c; };
+    const auto keeps = [this](char c) {
+        return decode_[uint8_t(c)].length == 1 && decode_[uint8_t(c)].utf8[0] == c;
+    };
     if (!keeps('\r') || !keeps('\n')) return false;
 
     encode_.assign(0x10000, kNoByte);
@@ -103,6 +125,11 @@ bool SingleByteCodec::build() {
         if (Charsets::fromUtf8(codePage_, QByteArray(entry.utf8, entry.length)) == QByteArray(1, char(byte)))
             encode_[size_t(c.codePoint)] = int16_t(byte);
     }
+    asciiSame_ = true;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const bool same = keeps(char(byte)) && !decode_[size_t(byte)].invalid && encode_[size_t(byte)] == byte;
+        asciiSame_ = asciiSame_ && same;
+    }
     return true;
 }
 
@@ -114,6 +141,7 @@ QByteArray SingleByteCodec::decodeToLf(QByteArrayView bytes, ConversionReport* r
     const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint8_t* const end = begin + bytes.size();
     for (const uint8_t* p = begin; p < end; ++p) {
+        if (asciiSame_ && (p = copyPlainAscii(p, end, to, false)) == end) break;
         if (*p == '\r') {
             *to++ = '\n';
             if (p + 1 < end && p[1] == '\n') ++p;
@@ -141,6 +169,7 @@ QByteArray SingleByteCodec::encode(QByteArrayView text, QByteArrayView lineBreak
         return c.codePoint >= 0 && c.codePoint < 0x10000 ? encode_[size_t(c.codePoint)] : kNoByte;
     };
     while (p < end) {
+        if (asciiSame_ && (p = copyPlainAscii(p, end, out.at(), true)) == end) break;
         if (*p == '\r' || *p == '\n') {
             for (char c : lineBreak) out.put(c);
             p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;

@@ -44,4 +44,6 @@ private:
     // code page holds; the rest go through ICU.
     std::vector<int16_t> encode_;
     uint8_t longest_ = 1;
+    // ASCII converts to itself both ways, so runs of it are copied eight bytes at a time.
+    bool asciiSame_ = false;
 };

@@ -189,9 +189,11 @@ TEST_F(PageEncoding, EditsAroundInvalidBytesKeepThem) {
 TEST(SingleByteCodecs, MatchTheIcuPathByteForByte) {
     QByteArray allBytes;
     for (int byte = 0; byte < 256; ++byte) allBytes += char(byte);
-    const QByteArray byteFragments[] = {"\r", "\n", "\r\n", "a", "\x80", "\xE9", "\xFF"};
+    // Runs of plain ASCII long enough to be copied in blocks, next to everything else.
+    const QByteArray ascii = "<p>plain text</p>";
+    const QByteArray byteFragments[] = {"\r", "\n", "\r\n", "a", "\x80", "\xE9", "\xFF", ascii};
     const QByteArray textFragments[] = {"\r", "\n", "\r\n", "a", "\xC3\xA9", "\xE2\x82\xAC",
-                                        "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\xF4\x8F\xBE\x81"};
+                                        "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\xF4\x8F\xBE\x81", ascii};
     const auto triples = [](const auto& fragments) {
         QList<QByteArray> texts;
         for (const QByteArray& a : fragments)
