@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
 #include "document/link_rewriter.h"
@@ -13,12 +15,24 @@
 #include "document/page_skeleton.h"
 #include "document/text_update.h"
 #include "platform/file_replace.h"
+#include "platform/large_buffer.h"
 #include "platform/prompts.h"
 
 namespace {
 
 constexpr int kDefaultRefreshInterval = 2000;
 int refreshInterval = kDefaultRefreshInterval;
+
+// The whole file: a regular one is read into one buffer of its size.
+QByteArray readWhole(QFile& file) {
+    const qint64 size = file.size();
+    if (size <= 0) return file.readAll();
+    QByteArray bytes = LargeBuffer(size);
+    const qint64 got = file.read(bytes.data(), size);
+    bytes.truncate(std::max<qint64>(got, 0));
+    if (got == size) bytes += file.readAll();  // it grew meanwhile
+    return bytes;
+}
 
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -64,7 +78,7 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     NotifyPageChange(0);
     if (!view_) return false;
     QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? readWhole(file) : QByteArray();
     if (file.error() != QFileDevice::NoError) {
         ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
         return false;

@@ -1,5 +1,7 @@
 #include "platform/single_byte_codec.h"
 
+#include "platform/large_buffer.h"
+
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -56,7 +58,7 @@ const uint8_t* copyPlainAscii(const uint8_t* p, const uint8_t* end, char*& to, b
 // writes character references longer than the characters they stand for.
 class ByteWriter {
 public:
-    explicit ByteWriter(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), at_(bytes_.data()) {}
+    explicit ByteWriter(qsizetype capacity) : bytes_(LargeBuffer(capacity)), at_(bytes_.data()) {}
 
     void put(char c) { *at_++ = c; }
     char*& at() { return at_; }
@@ -136,7 +138,7 @@ bool SingleByteCodec::build() {
 QByteArray SingleByteCodec::decodeToLf(QByteArrayView bytes, ConversionReport* report) const {
     // Room for the longest form of every byte, plus the slack of the last
     // four-byte copy.
-    QByteArray out(bytes.size() * longest_ + 3, Qt::Uninitialized);
+    QByteArray out = LargeBuffer(bytes.size() * longest_ + 3);
     char* to = out.data();
     const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint8_t* const end = begin + bytes.size();
