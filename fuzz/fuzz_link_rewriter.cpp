@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray text = page;
     RewriteLinks(text, prefix);
     RewriteLink(prefix, page.left(512));
-    InsertBaseElement(text, QStringLiteral("/site/sub/page.html"));
+    WithBaseElement(text, QStringLiteral("/site/sub/page.html"));
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
 #include "document/link_rewriter.h"
@@ -13,12 +15,24 @@
 #include "document/page_skeleton.h"
 #include "document/text_update.h"
 #include "platform/file_replace.h"
+#include "platform/large_buffer.h"
 #include "platform/prompts.h"
 
 namespace {
 
 constexpr int kDefaultRefreshInterval = 2000;
 int refreshInterval = kDefaultRefreshInterval;
+
+// The whole file: a regular one is read into one buffer of its size.
+QByteArray readWhole(QFile& file) {
+    const qint64 size = file.size();
+    if (size <= 0) return file.readAll();
+    QByteArray bytes = LargeBuffer(size);
+    const qint64 got = file.read(bytes.data(), size);
+    bytes.truncate(std::max<qint64>(got, 0));
+    if (got == size) bytes += file.readAll();  // it grew meanwhile
+    return bytes;
+}
 
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -64,7 +78,7 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     NotifyPageChange(0);
     if (!view_) return false;
     QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? readWhole(file) : QByteArray();
     if (file.error() != QFileDevice::NoError) {
         ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
         return false;
@@ -72,13 +86,11 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     DecodedPage page = DecodePage(bytes, EncodingDefaults::From(host_.settings()));
     CodePage = page.codePage;
     mark_ = page.mark;
-    FileText = page.text;
     {
         TextUpdateCounter::Scope update(host_.textUpdates());
         view_->SetEditorReadOnly(false);
-        view_->SetEditorText(FileText);
+        view_->LoadEditorText(page.text);
     }
-    view_->EmptyUndoBuffer();
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
     host_.repaintFrame();
     SetPathName(path);
@@ -107,11 +119,18 @@ void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fil
 }
 
 bool CKestrovaDoc::OnSaveDocument(const QString& path) {
-    QByteArray text = GetEditorText();
-    NormaliseLineBreaks(text, host_.settings().GetLineBreak());
-    const bool linksRewritten = RewriteLinksOnSave(text, path);
+    const QByteArray lineBreak = host_.settings().GetLineBreak();
+    const std::optional<QByteArray> linkPrefix = LinkPrefixForSave(path);
+    QByteArray rewritten;
+    if (linkPrefix) {
+        rewritten = GetEditorText();
+        NormaliseLineBreaks(rewritten, lineBreak);
+        RewriteLinks(rewritten, *linkPrefix);
+    }
+    // Without rewritten links the bytes are encoded straight from the editor's buffer.
+    const QByteArrayView text = linkPrefix ? QByteArrayView(rewritten) : EditorBytes();
     const QByteArray bytes =
-        EncodePage(text, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
+        EncodePage(text, lineBreak, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
 
     QString error;
     if (!replaceFile(path, bytes, FileMode::KeepOrDefault, error)) {
@@ -121,9 +140,9 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
     }
     // The editor takes the rewritten links only once they are on disk: after a
     // failed write the page still belongs where it was.
-    if (linksRewritten) {
+    if (linkPrefix) {
         ProvisionalPath.clear();
-        if (view_) view_->SetEditorText(text);
+        if (view_) view_->SetEditorText(rewritten);
     }
     SetModifiedFlag(false);
     UpdateModifiedMarker();
@@ -143,24 +162,19 @@ void CKestrovaDoc::RestoreUnsavedText(const QByteArray& text, int codePage, Byte
     OnTextModified();
 }
 
-// Rewrites `text` when the page moves to another folder. An untitled page whose
-// links were written for its provisional path counts as coming from there.
-bool CKestrovaDoc::RewriteLinksOnSave(QByteArray& text, const QString& newPath) {
+// The prefix for the links when the page moves to another folder and they are
+// to be rewritten; none when they stay. An untitled page whose links were
+// written for its provisional path counts as coming from there.
+std::optional<QByteArray> CKestrovaDoc::LinkPrefixForSave(const QString& newPath) const {
     const QString oldPath = pathName_.isEmpty() ? ProvisionalPath : pathName_;
-    if (oldPath.isEmpty() || !oldPath.contains('/')) return false;
-    if (folderOf(oldPath) == folderOf(newPath)) return false;
-    QByteArray prefix;
-    if (!ProvisionalPath.isEmpty()) {
-        prefix = RelativePrefix(ProvisionalPath, newPath);
-    } else if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
-                                          QStringLiteral("Kestrova"), Prompts::Icon::Question,
-                                          Prompts::Buttons::YesNo) == Prompts::Yes) {
-        prefix = RelativePrefix(oldPath, newPath);
-    } else {
-        return false;
-    }
-    RewriteLinks(text, prefix);
-    return true;
+    if (oldPath.isEmpty() || !oldPath.contains('/')) return std::nullopt;
+    if (folderOf(oldPath) == folderOf(newPath)) return std::nullopt;
+    if (!ProvisionalPath.isEmpty()) return RelativePrefix(ProvisionalPath, newPath);
+    if (Prompts::current().message(nullptr, QStringLiteral("Do you want to correct links?"),
+                                   QStringLiteral("Kestrova"), Prompts::Icon::Question,
+                                   Prompts::Buttons::YesNo) == Prompts::Yes)
+        return RelativePrefix(oldPath, newPath);
+    return std::nullopt;
 }
 
 QString CKestrovaDoc::ProposedSaveName() const {
@@ -228,9 +242,17 @@ QByteArray CKestrovaDoc::GetEditorText() {
 
 bool CKestrovaDoc::IsEditorEmpty() const { return !view_ || view_->EditorLength() == 0; }
 
+QByteArrayView CKestrovaDoc::EditorBytes() const { return view_ ? view_->EditorBytes() : QByteArrayView(); }
+
+// Made straight from the editor's buffer: one copy.
+QByteArray CKestrovaDoc::EditorPreviewText() const {
+    const QByteArrayView text = EditorBytes();
+    std::optional<QByteArray> withBase = WithBaseElement(text, pathName_);
+    return withBase ? std::move(*withBase) : text.toByteArray();
+}
+
 void CKestrovaDoc::GetPreviewText(QByteArray& out) {
-    FileText = GetEditorText();
-    InsertBaseElement(FileText, pathName_);
+    FileText = EditorPreviewText();
     out = FileText;
 }
 
@@ -239,9 +261,8 @@ void CKestrovaDoc::RefreshPreview() { ShowPreview(false); }
 void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
 
 void CKestrovaDoc::ShowPreview(bool reload) {
-    QByteArray text;
-    GetPreviewText(text);
-    emit previewTextChanged(text, reload);
+    FileText = EditorPreviewText();
+    emit previewTextChanged(FileText, reload);
 }
 
 void CKestrovaDoc::OnTextModified() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "document/page_encoding.h"
 
@@ -86,7 +87,11 @@ private:
     void ReportFailure(const QString& text) const;
     void ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
                             const DecodedPage& page) const;
-    bool RewriteLinksOnSave(QByteArray& text, const QString& newPath);
+    std::optional<QByteArray> LinkPrefixForSave(const QString& newPath) const;
+    // The editor's text in place (empty without an editor).
+    QByteArrayView EditorBytes() const;
+    // The editor's text with its base element.
+    QByteArray EditorPreviewText() const;
     void UpdateModifiedMarker();
     void ShowPreview(bool reload);
     QString ProposedSaveName() const;

@@ -190,16 +190,18 @@ void RewriteLinks(QByteArray& text, const QByteArray& prefix) {
     text = urlPass(text, prefix);
 }
 
-void InsertBaseElement(QByteArray& text, const QString& pagePath) {
-    if (text.isEmpty()) return;
+std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pagePath) {
+    const QByteArray text = QByteArray::fromRawData(view.data(), view.size());
     qsizetype head = text.indexOf("head");
     if (head < 0) head = text.indexOf("HEAD");
-    if (head < 0) return;
-    const qsizetype close = text.indexOf('>', head + 4);
-    if (close < 0) return;
+    const qsizetype close = head < 0 ? -1 : text.indexOf('>', head + 4);
     const qsizetype lastSlash = pagePath.lastIndexOf('/');
-    if (lastSlash < 0) return;
+    if (close < 0 || lastSlash < 0) return std::nullopt;
     const QByteArray folderUrl =
         QUrl::fromLocalFile(pagePath.left(lastSlash + 1)).toEncoded(QUrl::FullyEncoded);
-    text.insert(close + 1, "<base href=\"" + folderUrl + "\">\r\n");
+    const QByteArray base = "<base href=\"" + folderUrl + "\">\r\n";
+    QByteArray result;
+    result.reserve(view.size() + base.size());
+    result.append(view.first(close + 1)).append(base).append(view.sliced(close + 1));
+    return result;
 }

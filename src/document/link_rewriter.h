@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 // The relative path from the folder of `newPath` to the folder of `oldPath`,
 // with "/" separators and a trailing "/" when not empty ("../images/", "a/b/").
@@ -18,6 +20,7 @@ QByteArray RewriteLink(const QByteArray& prefix, const QByteArray& link);
 // colon. Each pass copies the text once, so the work grows with the text.
 void RewriteLinks(QByteArray& text, const QByteArray& prefix);
 
-// Puts <base href="..."> for the folder of `pagePath` right after the head start
-// tag so that the preview resolves relative links; an untitled page gets none.
-void InsertBaseElement(QByteArray& text, const QString& pagePath);
+// `text` with <base href="..."> for the folder of `pagePath` right after the
+// head start tag, so that the preview resolves relative links, made in one
+// copy; none when the text has no head or the page is untitled.
+std::optional<QByteArray> WithBaseElement(QByteArrayView text, const QString& pagePath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // The code editor of a page as its document sees it. The text is UTF-8 and is
 // the authoritative text of the page. The window that shows the editor
@@ -13,8 +14,13 @@ public:
     // The whole text as bytes, zero bytes included.
     virtual QByteArray EditorText() const = 0;
     virtual qsizetype EditorLength() const = 0;
+    // The whole text where the editor keeps it, valid until the next change.
+    virtual QByteArrayView EditorBytes() const = 0;
     // Replaces the whole text (undoable).
     virtual void SetEditorText(const QByteArray& text) = 0;
+    // Replaces the whole text with a page just read: no undo step, and the
+    // change is told once, after the text is in.
+    virtual void LoadEditorText(const QByteArray& text) = 0;
     virtual void EmptyUndoBuffer() = 0;
     virtual bool EditorModified() const = 0;
     virtual void SetSavePoint() = 0;

@@ -4,6 +4,7 @@
 
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
+#include "platform/single_byte_codec.h"
 
 namespace {
 
@@ -122,25 +123,35 @@ DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defa
         page.codePage = CharsetFromDeclaration(bytes);
         if (page.codePage == -1) page.codePage = fallbackCodePage(bytes, defaults);
     }
-    page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report,
-                                 Charsets::InvalidBytes::Escape);
+    if (const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(page.codePage))) {
+        page.text = codec->decodeToLf(bytes, &page.report);
+    } else {
+        page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report,
+                                     Charsets::InvalidBytes::Escape);
+        NormaliseLineBreaks(page.text, "\n");
+    }
     if (page.report.invalidBytes && page.mark != ByteOrderMark::None)
         page.report.firstInvalidOffset += markInfo(page.mark)->bytes.size();
-    NormaliseLineBreaks(page.text, "\n");
     return page;
 }
 
-QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
-                      const QByteArray& fileText, const EncodingDefaults& defaults) {
+QByteArray EncodePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage,
+                      ByteOrderMark mark, const QByteArray& fileText, const EncodingDefaults& defaults) {
     const MarkInfo* info = markInfo(mark);
     if (info) {
         codePage = info->codePage;
     } else {
-        const int declared = CharsetFromDeclaration(text);
+        // Line breaks are blanks to the declaration either way, so it can be
+        // read before they are rewritten.
+        const int declared = CharsetFromDeclaration(QByteArray::fromRawData(text.data(), text.size()));
         if (declared != -1) codePage = declared;
         if (codePage == -1) codePage = fallbackCodePage(fileText, defaults);
+        const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(codePage));
+        if (codec && !lineBreak.isEmpty()) return codec->encode(text, lineBreak);
     }
-    QByteArray bytes = Charsets::fromUtf8(static_cast<uint32_t>(codePage), text);
+    QByteArray utf8 = text.toByteArray();
+    NormaliseLineBreaks(utf8, lineBreak);
+    QByteArray bytes = Charsets::fromUtf8(static_cast<uint32_t>(codePage), utf8);
     if (info) bytes.prepend(info->bytes);
     return bytes;
 }

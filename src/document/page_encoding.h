@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "platform/charsets.h"
@@ -43,11 +44,13 @@ struct DecodedPage {
 // line breaks to LF.
 DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults);
 
-// The bytes to write for `text` (UTF-8, line breaks already chosen). Updates
-// `codePage` from the text's declaration unless a mark fixes the encoding;
-// `fileText` is what detection looks at when the code page is still open.
-QByteArray EncodePage(const QByteArray& text, int& codePage, ByteOrderMark mark,
-                      const QByteArray& fileText, const EncodingDefaults& defaults);
+// The bytes to write for `text` (UTF-8) with every line break written as
+// `lineBreak` (CR, LF or CR LF). Updates `codePage` from the text's
+// declaration unless a mark fixes the encoding; `fileText` is what detection
+// looks at when the code page is still open. `text` may be the editor's own
+// buffer: it is read, never copied whole.
+QByteArray EncodePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage,
+                      ByteOrderMark mark, const QByteArray& fileText, const EncodingDefaults& defaults);
 
 // The charset name shown for a code page in messages.
 QString CharsetNameOf(int codePage);

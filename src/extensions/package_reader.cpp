@@ -11,11 +11,6 @@
 
 namespace {
 
-// Buffers are sized by the chunk header but never beyond these, so a forged
-// header cannot ask for gigabytes; the bytes written are the same.
-constexpr quint32 kMaxInputBuffer = 1u << 16;
-constexpr quint32 kMaxOutputBuffer = 1u << 18;
-
 // A package holding more than this is refused as damaged or hostile before it
 // fills the disk or memory: extensions are a plug-in and a few small files.
 constexpr int kMaxMembers = 4096;
@@ -65,59 +60,88 @@ bool isPlainFileName(const QString& name) {
            !(name.size() >= 2 && name[1] == ':');
 }
 
-class InflateStream {
+// Inflates the chunks of one package: one zlib stream, reset between chunks,
+// and one pair of buffers for the whole package.
+class ChunkInflater {
 public:
-    InflateStream() { ok_ = inflateInit(&stream_) == Z_OK; }
-    ~InflateStream() {
+    ChunkInflater() { ok_ = inflateInit(&stream_) == Z_OK; }
+    ~ChunkInflater() {
         if (ok_) inflateEnd(&stream_);
     }
-    bool ok() const { return ok_; }
-    z_stream& operator*() { return stream_; }
+    ChunkInflater(const ChunkInflater&) = delete;
+    ChunkInflater& operator=(const ChunkInflater&) = delete;
+
+    // Inflates one chunk (one zlib stream of `storedSize` bytes) from `package`
+    // into `output`. Never reads past the chunk. 0 on success, -1 when reading
+    // or writing fails, Z_DATA_ERROR when the data are not one complete zlib
+    // stream, Z_MEM_ERROR when memory runs out, kOverLimit when it would write
+    // more than `limit` bytes.
+    int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
+                     quint64 limit) {
+        if (outputSize == 0) return Z_DATA_ERROR;  // no room to inflate into
+        if (!ok_) return Z_MEM_ERROR;
+        try {
+            return inflateStream(package, output, storedSize, limit);
+        } catch (const std::bad_alloc&) {
+            return Z_MEM_ERROR;
+        }
+    }
+
+    static constexpr int kOverLimit = -100;
 
 private:
+    // The buffers do not follow the chunk header's sizes, so a forged header
+    // cannot ask for gigabytes; the bytes written are the same.
+    static constexpr quint32 kInputBuffer = 1u << 16;
+    static constexpr quint32 kOutputBuffer = 1u << 18;
+
+    int inflateStream(QIODevice& package, QIODevice& output, quint32 storedSize, quint64 limit) {
+        if (!input_) input_ = std::make_unique_for_overwrite<unsigned char[]>(kInputBuffer);
+        if (!output_) output_ = std::make_unique_for_overwrite<unsigned char[]>(kOutputBuffer);
+        if (inflateReset(&stream_) != Z_OK) return Z_MEM_ERROR;
+        quint64 left = storedSize;
+        int result = Z_OK;
+        while (result != Z_STREAM_END && left > 0) {
+            const qint64 got = package.read(reinterpret_cast<char*>(input_.get()),
+                                            qint64(std::min<quint64>(left, kInputBuffer)));
+            if (got < 0) return -1;
+            if (got == 0) break;
+            left -= quint64(got);
+            stream_.next_in = input_.get();
+            stream_.avail_in = uInt(got);
+            result = inflateInput(output, limit);
+            if (result < 0) return result;
+        }
+        if (result != Z_STREAM_END) return Z_DATA_ERROR;
+        // Bytes after the end of the stream belong to the chunk and are passed over.
+        if (left > 0 && package.skip(qint64(left)) < 0) return -1;
+        return 0;
+    }
+
+    // Inflates the input at hand; Z_OK or Z_STREAM_END, or a failure as above.
+    int inflateInput(QIODevice& output, quint64& limit) {
+        int result = Z_OK;
+        do {
+            stream_.next_out = output_.get();
+            stream_.avail_out = kOutputBuffer;
+            result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_NEED_DICT || result == Z_STREAM_ERROR) return Z_DATA_ERROR;
+            if (result == Z_DATA_ERROR || result == Z_MEM_ERROR) return result;
+            const qint64 produced = qint64(kOutputBuffer - stream_.avail_out);
+            if (quint64(produced) > limit) return kOverLimit;
+            limit -= quint64(produced);
+            if (produced > 0 && output.write(reinterpret_cast<const char*>(output_.get()), produced) != produced)
+                return -1;
+        } while (stream_.avail_out == 0 && result != Z_STREAM_END);
+        // Z_BUF_ERROR only says that this input is used up.
+        return result == Z_BUF_ERROR ? Z_OK : result;
+    }
+
     z_stream stream_{};
     bool ok_ = false;
+    std::unique_ptr<unsigned char[]> input_;
+    std::unique_ptr<unsigned char[]> output_;
 };
-
-int inflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
-                 quint64 limit) {
-    if (outputSize == 0) return Z_DATA_ERROR;  // no room to inflate into
-    InflateStream stream;
-    if (!stream.ok()) return Z_MEM_ERROR;
-    z_stream& z = *stream;
-    const quint32 inCapacity = std::min(std::max(storedSize, 1u), kMaxInputBuffer);
-    const quint32 outCapacity = std::min(outputSize, kMaxOutputBuffer);
-    const auto input = std::make_unique_for_overwrite<unsigned char[]>(inCapacity);
-    const auto out = std::make_unique_for_overwrite<unsigned char[]>(outCapacity);
-    quint64 left = storedSize;
-    int result = Z_OK;
-    while (result != Z_STREAM_END && left > 0) {
-        const qint64 got =
-            package.read(reinterpret_cast<char*>(input.get()), qint64(std::min<quint64>(left, inCapacity)));
-        if (got < 0) return -1;
-        if (got == 0) break;
-        left -= quint64(got);
-        z.next_in = input.get();
-        z.avail_in = uInt(got);
-        do {
-            z.next_out = out.get();
-            z.avail_out = outCapacity;
-            result = inflate(&z, Z_NO_FLUSH);
-            if (result == Z_NEED_DICT) return Z_DATA_ERROR;
-            if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
-                return result == Z_STREAM_ERROR ? Z_DATA_ERROR : result;
-            const qint64 produced = qint64(outCapacity - z.avail_out);
-            if (quint64(produced) > limit) return kInflateOverLimit;
-            limit -= quint64(produced);
-            if (produced > 0 && output.write(reinterpret_cast<const char*>(out.get()), produced) != produced)
-                return -1;
-        } while (z.avail_out == 0 && result != Z_STREAM_END);
-    }
-    if (result != Z_STREAM_END) return Z_DATA_ERROR;
-    // Bytes after the end of the stream belong to the chunk and are passed over.
-    if (left > 0 && package.skip(qint64(left)) < 0) return -1;
-    return 0;
-}
 
 // Reads the records of a package whose manifest name has been read.
 class MemberReader {
@@ -170,8 +194,8 @@ private:
             sink_.advance(storedSize);
             if (outputSize == 0 && storedSize == 0) return PackageStatus::Ok;
             const qint64 before = output.pos();
-            const int result = InflateChunk(package_, output, outputSize, storedSize, budget - produced);
-            if (result == kInflateOverLimit) return PackageStatus::BadFormat;
+            const int result = inflater_.inflateChunk(package_, output, outputSize, storedSize, budget - produced);
+            if (result == ChunkInflater::kOverLimit) return PackageStatus::BadFormat;
             if (result != 0) return PackageStatus::InflateFailed;
             stored += storedSize;
             produced += quint64(output.pos() - before);
@@ -183,6 +207,7 @@ private:
 
     std::set<QString> seen_;
     quint64 inflated_ = 0;
+    ChunkInflater inflater_;
 
     QIODevice& package_;
     PackageSink& sink_;
@@ -202,15 +227,6 @@ QString packageStatusMessage(PackageStatus status) {
         case PackageStatus::Stopped: break;
     }
     return {};
-}
-
-int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
-                 quint64 limit) {
-    try {
-        return inflateChunk(package, output, outputSize, storedSize, limit);
-    } catch (const std::bad_alloc&) {
-        return Z_MEM_ERROR;
-    }
 }
 
 QString packageMemberPath(const QByteArray& storedName) {

@@ -44,15 +44,6 @@ public:
 // Reads a whole package from its start; one chunk at a time is held in memory.
 PackageStatus ReadPackage(QIODevice& package, PackageSink& sink);
 
-// Inflates one chunk (one zlib stream of `storedSize` bytes) from `package`
-// into `output`, at most `outputSize` bytes per write. Never reads past the
-// chunk. 0 on success, -1 when reading or writing fails, -3 when the data are
-// not one complete zlib stream, -4 when memory runs out, kInflateOverLimit
-// when it would write more than `limit` bytes.
-constexpr int kInflateOverLimit = -100;
-int InflateChunk(QIODevice& package, QIODevice& output, quint32 outputSize, quint32 storedSize,
-                 quint64 limit = ~quint64(0));
-
 // A member name as stored, made a relative path with '/'; empty when it is
 // absolute, names a drive, climbs with "..", or has an empty or "." segment.
 QString packageMemberPath(const QByteArray& storedName);

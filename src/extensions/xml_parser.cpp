@@ -71,7 +71,30 @@ private:
         if (token.emptyElement) return;
         if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.capacity() * 2 + 6);
         stack_.push_back({number, token.nameOffset, token.nameLength});
-        openByName_[nameKey(text_ + token.nameOffset, token.nameLength)].push_back(int(stack_.size()) - 1);
+        if (byNameBuilt_) addByName(int(stack_.size()) - 1);
+    }
+
+    void addByName(int position) {
+        const Open& open = stack_[size_t(position)];
+        openByName_[nameKey(text_ + open.nameOffset, open.nameLength)].push_back(position);
+    }
+
+    // A well-formed document never needs the lookup by name: it is built at
+    // the first end tag that does not end the innermost element, and kept from
+    // then on.
+    void buildByName() {
+        if (byNameBuilt_) return;
+        byNameBuilt_ = true;
+        for (size_t position = 0; position < stack_.size(); ++position) addByName(int(position));
+    }
+
+    bool endsInnermost(const XmlToken& token) const {
+        if (stack_.empty()) return false;
+        const Open& open = stack_.back();
+        return open.nameLength == token.nameLength &&
+               XmlChars::nameMatches(text_ + token.nameOffset, token.nameLength,
+                                     QByteArray::fromRawData(text_ + open.nameOffset, open.nameLength),
+                                     ignoreCase_);
     }
 
     QByteArray nameKey(const char* name, int length) const {
@@ -98,9 +121,11 @@ private:
 
     void popOpen() {
         const Open& open = stack_.back();
-        auto it = openByName_.find(nameKey(text_ + open.nameOffset, open.nameLength));
-        it->pop_back();
-        if (it->empty()) openByName_.erase(it);
+        if (byNameBuilt_) {
+            auto it = openByName_.find(nameKey(text_ + open.nameOffset, open.nameLength));
+            it->pop_back();
+            if (it->empty()) openByName_.erase(it);
+        }
         stack_.pop_back();
     }
 
@@ -127,6 +152,11 @@ private:
     }
 
     void endTag(const XmlToken& token) {
+        if (endsInnermost(token)) {
+            endInnermost(token);
+            return;
+        }
+        buildByName();
         const QByteArray name = quoted(text_, token.nameOffset, token.nameLength);
         const int match = matchingOpen(name);
         if (match < 0) {
@@ -143,6 +173,10 @@ private:
                    QByteArray::number(index_[innermost.element].start));
         }
         endByImplication(size_t(match) + 1);
+        endInnermost(token);
+    }
+
+    void endInnermost(const XmlToken& token) {
         XmlElementEntry& entry = index_[stack_.back().element];
         entry.length = token.offset + token.length - entry.start;
         entry.setTagLengths(entry.startTagLength(), uint32_t(token.length));
@@ -203,6 +237,7 @@ private:
     bool ignoreCase_;
     std::vector<Open> stack_;
     QHash<QByteArray, std::vector<int>> openByName_;  // stack positions by name, innermost last
+    bool byNameBuilt_ = false;
     QByteArray message_;
 };
 

@@ -157,8 +157,10 @@ QByteArray CXmlReader::AttributeOfTag(int offset, int length, const QByteArray& 
             return {};
         } else {
             const int start = i;
-            const char* stops = afterEquals ? " \t\r\n>" : "= \t\r\n>/?";
-            while (i < end && !XmlChars::isOneOf(text[i], stops)) ++i;
+            const auto stops = [afterEquals](char c) {
+                return afterEquals ? XmlChars::isOneOf(c, " \t\r\n>") : XmlChars::isOneOf(c, "= \t\r\n>/?");
+            };
+            while (i < end && !stops(text[i])) ++i;
             if (afterEquals) {
                 if (wanted) return XmlChars::decodeEntities(text + start, i - start);
                 afterEquals = false;

@@ -1,5 +1,6 @@
 #include "extensions/xml_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace XmlChars {
@@ -61,8 +62,6 @@ int decodeReference(const char* text, int length, int i, QByteArray& out) {
 
 }  // namespace
 
-bool isOneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
-
 bool nameMatches(const char* name, int nameLength, const QByteArray& wanted, bool ignoreCase) {
     if (wanted.isEmpty()) return true;
     if (nameLength <= 0 || nameLength > wanted.size()) return false;
@@ -73,16 +72,19 @@ bool nameMatches(const char* name, int nameLength, const QByteArray& wanted, boo
 }
 
 QByteArray decodeEntities(const char* text, int length) {
+    const char* amp = length > 0 ? static_cast<const char*>(std::memchr(text, '&', size_t(length))) : nullptr;
+    if (!amp) return QByteArray(text, length);
     QByteArray out;
     out.reserve(length);
-    for (int i = 0; i < length;) {
-        const int used = text[i] == '&' ? decodeReference(text, length, i, out) : 0;
-        if (used > 0) {
-            i += used;
-        } else {
-            out.append(text[i]);
-            ++i;
-        }
+    // Text between references is copied a stretch at a time.
+    for (int i = 0; amp;) {
+        const int at = int(amp - text);
+        out.append(text + i, at - i);
+        const int used = decodeReference(text, length, at, out);
+        if (used == 0) out.append('&');
+        i = at + std::max(used, 1);
+        amp = i < length ? static_cast<const char*>(std::memchr(text + i, '&', size_t(length - i))) : nullptr;
+        if (!amp) out.append(text + i, length - i);
     }
     return out;
 }

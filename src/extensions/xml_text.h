@@ -9,7 +9,12 @@ namespace XmlChars {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // True when `c` is one of the characters of `set` (never for a zero byte).
-bool isOneOf(char c, const char* set);
+// Inline, so that a literal set becomes a few comparisons.
+inline bool isOneOf(char c, const char* set) {
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
 
 // True when `name` (a tag or attribute name from the document) matches the
 // caller's `wanted`: `name` equals the start of `wanted`, and `wanted` ends

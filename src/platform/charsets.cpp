@@ -260,6 +260,15 @@ QString icuName(uint32_t codePage) {
     return row ? QString::fromLatin1(row->icu) : QString();
 }
 
+bool isSingleByte(uint32_t codePage) {
+    const CodePageRow* row = passesThrough(codePage) ? nullptr : rowOf(codePage);
+    const Converter converter = row ? openConverter(row->icu) : nullptr;
+    if (!converter) return false;
+    const UConverterType type = ucnv_getType(converter.get());
+    return ucnv_getMaxCharSize(converter.get()) == 1 &&
+           (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII);
+}
+
 QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* report,
                   InvalidBytes invalid) {
     if (passesThrough(codePage)) return checkUtf8(bytes, report, invalid);

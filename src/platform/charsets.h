@@ -34,6 +34,10 @@ int codePageOf(const QString& name);
 // The ICU converter name of a Windows code page, or empty when unknown.
 QString icuName(uint32_t codePage);
 
+// True for a code page of the list that ICU converts one byte per character,
+// with no state between the bytes.
+bool isSingleByte(uint32_t codePage);
+
 // What becomes of bytes that are invalid in the source encoding.
 enum class InvalidBytes {
     Replace,  // U+FFFD (left as they are by code pages 0 and 65001)

@@ -84,6 +84,29 @@ void CKestrovaView::SetEditorText(const QByteArray& text) {
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
+QByteArrayView CKestrovaView::EditorBytes() const {
+    const auto* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return {text, EditorLength()};
+}
+
+// Collecting undo data and sending a notification for the inserted text
+// (which QScintilla turns into a QString) would cost most of a page load.
+// Scintilla still updates its own view of the text; what the notifications
+// would have told is told once afterwards.
+void CKestrovaView::LoadEditorText(const QByteArray& text) {
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    emit textChanged();
+    emit linesChanged();
+    emit textModified();
+}
+
 void CKestrovaView::EmptyUndoBuffer() { SendScintilla(SCI_EMPTYUNDOBUFFER); }
 
 bool CKestrovaView::EditorModified() const { return SendScintilla(SCI_GETMODIFY) != 0; }

@@ -28,8 +28,10 @@ public:
     // The whole text as bytes, zero bytes included.
     QByteArray EditorText() const override;
     qsizetype EditorLength() const override;
+    QByteArrayView EditorBytes() const override;
     // Replaces the whole text (undoable).
     void SetEditorText(const QByteArray& text) override;
+    void LoadEditorText(const QByteArray& text) override;
     void EmptyUndoBuffer() override;
     bool EditorModified() const override;
     void SetSavePoint() override;

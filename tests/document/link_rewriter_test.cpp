@@ -76,26 +76,26 @@ TEST(RewriteLinks, RewritesQuotedAttributeAndUrlValues) {
     }
 }
 
-TEST(InsertBaseElement, PointsThePreviewAtThePageFolder) {
+TEST(WithBaseElement, PointsThePreviewAtThePageFolder) {
     struct Case {
         const char* name;
         const char* path;
         const char* text;
-        const char* expected;
+        const char* expected;  // null: no base element
     } cases[] = {
         {"after head", "/s/a/p.html", "<html><head><title>", "<html><head><base href=\"file:///s/a/\">\r\n<title>"},
         {"upper case", "/s/p.html", "<HTML><HEAD></HEAD>", "<HTML><HEAD><base href=\"file:///s/\">\r\n</HEAD>"},
         {"encoded folder", "/my site/p.html", "<head>", "<head><base href=\"file:///my%20site/\">\r\n"},
         {"head in a comment first", "/s/p.html", "<!-- head --><head>",
          "<!-- head --><base href=\"file:///s/\">\r\n<head>"},
-        {"untitled", "", "<head>", "<head>"},
-        {"no head", "/s/p.html", "<body>", "<body>"},
-        {"no closing bracket", "/s/p.html", "<head", "<head"},
+        {"untitled", "", "<head>", nullptr},
+        {"no head", "/s/p.html", "<body>", nullptr},
+        {"no closing bracket", "/s/p.html", "<head", nullptr},
     };
     for (const Case& c : cases) {
-        QByteArray text(c.text);
-        InsertBaseElement(text, c.path);
-        EXPECT_EQ(text, QByteArray(c.expected)) << c.name;
+        const std::optional<QByteArray> expected =
+            c.expected ? std::optional<QByteArray>(c.expected) : std::nullopt;
+        EXPECT_EQ(WithBaseElement(c.text, c.path), expected) << c.name;
     }
 }
 
@@ -118,6 +118,6 @@ TEST(RewriteLinks, SurvivesRandomMarkup) {
         RewriteLinks(unchanged, "");
         ASSERT_EQ(unchanged, text);
         ASSERT_GE(rewritten.size(), text.size() - 3 * text.count("../")) << text.constData();
-        InsertBaseElement(rewritten, "/s/p.html");
+        WithBaseElement(rewritten, "/s/p.html");
     }
 }

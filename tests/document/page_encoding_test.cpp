@@ -3,6 +3,7 @@
 #include "document/line_breaks.h"
 #include "document/page_fixture.h"
 #include "platform/charsets.h"
+#include "platform/single_byte_codec.h"
 
 namespace {
 
@@ -150,6 +151,61 @@ TEST_F(PageEncoding, EditsAroundInvalidBytesKeepThem) {
     ViewOf(doc)->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "\xE6\x97\xA5");
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(doc->GetPathName()), "<meta charset=\"shift_jis\">\nx\x81 \x93\xFA");
+}
+
+// The table-driven conversions of single-byte code pages give exactly what ICU
+// gives followed by the line-break rewrite: every byte of every such code page,
+// invalid bytes and their offsets, characters the code page lacks, malformed
+// UTF-8, and line breaks next to all of these and at both ends of the text.
+TEST(SingleByteCodecs, MatchTheIcuPathByteForByte) {
+    QByteArray allBytes;
+    for (int byte = 0; byte < 256; ++byte) allBytes += char(byte);
+    // Runs of plain ASCII long enough to be copied in blocks, next to everything else.
+    const QByteArray ascii = "<p>plain text</p>";
+    const QByteArray byteFragments[] = {"\r", "\n", "\r\n", "a", "\x80", "\xE9", "\xFF", ascii};
+    const QByteArray textFragments[] = {"\r", "\n", "\r\n", "a", "\xC3\xA9", "\xE2\x82\xAC",
+                                        "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\xF4\x8F\xBE\x81", ascii};
+    const auto triples = [](const auto& fragments) {
+        QList<QByteArray> texts;
+        for (const QByteArray& a : fragments)
+            for (const QByteArray& b : fragments)
+                for (const QByteArray& c : fragments) texts << a + b + c;
+        return texts;
+    };
+    const QList<QByteArray> byteTexts = triples(byteFragments) << allBytes + "\r\n" + allBytes;
+    QList<QByteArray> textTexts = triples(textFragments);
+
+    int tableDriven = 0;
+    for (const EncodingEntry& entry : Charsets::encodingList()) {
+        const SingleByteCodec* codec = SingleByteCodec::of(entry.codePage);
+        if (!codec) continue;
+        ++tableDriven;
+        const std::string name = entry.charset.toStdString();
+        for (const QByteArray& bytes : byteTexts) {
+            ConversionReport expectedReport;
+            QByteArray expected =
+                Charsets::toUtf8(entry.codePage, bytes, &expectedReport, Charsets::InvalidBytes::Escape);
+            NormaliseLineBreaks(expected, "\n");
+            ConversionReport report;
+            ASSERT_EQ(codec->decodeToLf(bytes, &report), expected) << name << " " << bytes.toHex().constData();
+            ASSERT_EQ(report.invalidBytes, expectedReport.invalidBytes) << name;
+            ASSERT_EQ(report.firstInvalidOffset, expectedReport.firstInvalidOffset) << name;
+        }
+        const QByteArray decodedAll = codec->decodeToLf(allBytes, nullptr);
+        textTexts.append(decodedAll + "\xE2\x82\xAC\r" + decodedAll);
+        for (const QByteArray& text : textTexts) {
+            for (const QByteArray lineBreak : {"\n", "\r\n", "\r"}) {
+                QByteArray normalised = text;
+                NormaliseLineBreaks(normalised, lineBreak);
+                ASSERT_EQ(codec->encode(text, lineBreak), Charsets::fromUtf8(entry.codePage, normalised))
+                    << name << " " << text.toHex().constData() << " " << lineBreak.toHex().constData();
+            }
+        }
+        textTexts.removeLast();
+    }
+    EXPECT_GE(tableDriven, 25) << "the ISO-8859, Windows, DOS, KOI8 and Mac code pages";
+    for (uint32_t multiByte : {65001u, 1200u, 932u, 50220u, 54936u})
+        EXPECT_EQ(SingleByteCodec::of(multiByte), nullptr) << multiByte;
 }
 
 // Large pages with odd bytes go through unharmed.

@@ -21,7 +21,9 @@ class MemoryEditor : public PageEditor {
 public:
     QByteArray EditorText() const override { return text; }
     qsizetype EditorLength() const override { return text.size(); }
+    QByteArrayView EditorBytes() const override { return text; }
     void SetEditorText(const QByteArray& newText) override { text = newText; }
+    void LoadEditorText(const QByteArray& newText) override { text = newText; }
     void EmptyUndoBuffer() override {}
     bool EditorModified() const override { return text != savedText; }
     void SetSavePoint() override { savedText = text; }

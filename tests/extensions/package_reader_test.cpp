@@ -200,6 +200,33 @@ TEST(PackageReader, HostilePackagesAreRefused) {
     }
 }
 
+// One stream and one pair of buffers serve every chunk of a package: chunks of
+// any size, some filling the output buffer exactly or needing several reads of
+// input, come out whole and in order.
+TEST(PackageReader, MembersInChunksOfEverySize) {
+    QByteArray text;
+    for (int i = 0; text.size() < 700000; ++i) text += "line " + QByteArray::number(i * 7919 % 1000) + " of text\n";
+    QByteArray noise(700000, '\0');
+    quint32 seed = 16;
+    for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const qsizetype chunkSize : {1, 7, 4096, 65535, 65536, 65537, 262144, 262145, 1 << 20}) {
+        // Byte-sized chunks only for the start: a million streams would prove nothing more.
+        const auto stored = [chunkSize](const QByteArray& content) {
+            return chunkSize == 1 ? content.left(300) : content;
+        };
+        Bytes package = Bytes().manifest();
+        for (const QByteArray& content : {stored(text), stored(noise)}) {
+            package.name(content.startsWith("line") ? "text" : "noise").attributes();
+            for (qsizetype at = 0; at < content.size(); at += chunkSize) package.chunk(content.mid(at, chunkSize));
+            package.end();
+        }
+        MemorySink sink;
+        ASSERT_EQ(readBytes(package.data, sink), PackageStatus::Ok) << chunkSize;
+        EXPECT_TRUE(sink.members["text"] == stored(text)) << chunkSize;
+        EXPECT_TRUE(sink.members["noise"] == stored(noise)) << chunkSize;
+    }
+}
+
 TEST(PackageReader, ProgressCountsStoredBytes) {
     const QByteArray bytes = Bytes().manifest().name("a").attributes().chunk("abc").chunk("def").end().data;
     MemorySink sink;

@@ -116,6 +116,34 @@ TEST_F(EditorView, ModificationsAreReportedOnce) {
     EXPECT_EQ(modified, 2);
 }
 
+// A page read into the editor leaves no undo step and no modified mark, and
+// the change is told once, after the text is in.
+TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
+    view.SetEditorText("typed before");
+    int modified = 0;
+    int changed = 0;
+    qsizetype lengthWhenTold = -1;
+    QObject::connect(&view, &CKestrovaView::textModified, [&] {
+        ++modified;
+        lengthWhenTold = view.EditorLength();
+    });
+    QObject::connect(&view, &QsciScintilla::textChanged, [&changed] { ++changed; });
+    const QByteArray page("<p>caf\xC3\xA9\0</p>\n", 13);
+    view.LoadEditorText(page);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(lengthWhenTold, page.size());
+    EXPECT_EQ(view.EditorBytes(), page);
+    EXPECT_EQ(send(Sci::SCI_CANUNDO), 0);
+    EXPECT_FALSE(view.EditorModified());
+    // Editing afterwards is told and undone as usual, back to the loaded page.
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+    EXPECT_EQ(modified, 2);
+    EXPECT_TRUE(view.EditorModified());
+    send(Sci::SCI_UNDO);
+    EXPECT_EQ(view.EditorText(), page);
+}
+
 TEST_F(EditorView, TextKeepsZeroBytes) {
     const QByteArray text("a\0b\xC3\xA9", 5);
     view.SetEditorText(text);
