@@ -125,6 +125,34 @@ TEST_F(FtpSyncTest, AServerKilledMidSyncFailsClearlyAndKeepsWhatWasSent) {
     EXPECT_TRUE(prompts_.messages()[0].contains("could not be sent")) << prompts_.messages()[0].toStdString();
 }
 
+// A server that drops the connection mid-upload keeps its old copy whole and
+// gets no leftover; the next synchronisation sends the file.
+TEST(InterruptedUploadTest, ACopyCutShortNeverReplacesTheServersFile) {
+    TestFtpServer server({.dropUploadAfterBytes = 64 * 1024});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir local;
+    writeFile(server.root() + "page.html", "old copy", kBase);
+    const QByteArray content(1024 * 1024, 'n');
+    writeFile(local.filePath("page.html"), content, kBase.addSecs(60));
+    RecordingPrompts prompts;
+    StudioPublishUi ui;
+    FtpAccess access;
+    access.host = "127.0.0.1";
+    access.port = server.port();
+    access.login = TestFtpServer::kUser;
+    access.password = TestFtpServer::kPassword;
+
+    EXPECT_FALSE(SyncFtp(ui, local.path(), "/", "", access, false));
+    EXPECT_EQ(readFile(server.root() + "page.html"), "old copy");
+    EXPECT_EQ(QFileInfo(server.root() + "page.html").lastModified(), kBase);
+    EXPECT_EQ(QDir(server.root()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html"}));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains("could not be sent")) << prompts.messages()[0].toStdString();
+
+    EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
+    EXPECT_EQ(readFile(server.root() + "page.html"), content);
+}
+
 TEST_F(FtpSyncTest, ALostConnectionIsReported) {
     server_.Kill();
     WindowWatch watch;
