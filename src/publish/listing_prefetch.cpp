@@ -39,7 +39,11 @@ void ListingPrefetch::Arrived(const QString& folder, std::optional<std::vector<F
 }
 
 bool ListingPrefetch::Take(const QString& folder, std::vector<FtpEntry>& entries) {
-    if (!folders_.contains(folder)) return false;
+    qsizetype index = folders_.indexOf(folder);
+    if (index < 0) return false;
+    // Nobody has started on it yet (at the start, while the connections log
+    // in): the caller lists it sooner itself, and no thread takes it up.
+    if (next_.compare_exchange_strong(index, index + 1)) return false;
     // Every folder asked for is answered, listed or not.
     while (!arrived_.contains(folder))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -26,8 +26,9 @@ public:
     ~ListingPrefetch() override;
 
     // The listing of `folder`, waiting for it with the event loop running.
-    // False when it is none of the folders asked for or could not be listed
-    // here (missing, refused, a server without MLSD times): the caller lists it itself.
+    // False when it is none of the folders asked for, no thread has started
+    // on it yet, or it could not be listed here (missing, refused, a server
+    // without MLSD times): the caller lists it itself.
     bool Take(const QString& folder, std::vector<FtpEntry>& entries);
 
 private:
