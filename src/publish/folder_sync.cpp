@@ -117,31 +117,32 @@ std::vector<FolderEntry> readEntries(const OpenFolder& folder) {
     return entries;
 }
 
-// The last-write time of a file opened for reading, in milliseconds; -1 when
-// it is missing, -2 when it exists but cannot be opened.
+// The last-write time of a file in milliseconds; kMissing when there is none,
+// kUnreadable when what is there gives no time to compare (no access, or a
+// folder in the way of a file). The time comes from the folder entry itself:
+// opening each file only to read its time would triple the calls per file.
 constexpr qint64 kMissing = -1;
-constexpr qint64 kUnopenable = -2;
+constexpr qint64 kUnreadable = -2;
 
-qint64 openedFileTime(int folder, const char* name) {
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? kMissing : kUnopenable;
+qint64 fileTime(int folder, const char* name) {
     struct stat status {};
-    // A folder opens here but is no file to read, as a file copy of the system sees it.
-    const bool read = ::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
-    ::close(fd);
-    if (!read) return kUnopenable;
+    if (::fstatat(folder, name, &status, 0) != 0) return errno == ENOENT ? kMissing : kUnreadable;
+    if (S_ISDIR(status.st_mode)) return kUnreadable;
     return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
 }
 
-bool copyNewerFile(int sourceFolder, int destinationFolder, const FolderEntry& entry, const QString& sourceItem,
-                   const QString& destinationItem) {
-    const qint64 destinationTime = openedFileTime(destinationFolder, entry.name.constData());
+// Copies `entry` of the source folder over its namesake in the destination
+// unless that one is at least as recent. The paths are only spelled out for a copy.
+bool copyNewerFile(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
+                   const QString& destination, const FolderEntry& entry) {
+    const qint64 destinationTime = fileTime(destinationFolder.fd(), entry.name.constData());
     if (destinationTime != kMissing) {
-        const qint64 sourceTime = openedFileTime(sourceFolder, entry.name.constData());
-        if (destinationTime == kUnopenable || sourceTime < 0) return failWith("File Open error");
+        const qint64 sourceTime = fileTime(sourceFolder.fd(), entry.name.constData());
+        if (destinationTime == kUnreadable || sourceTime < 0) return failWith("File Open error");
         if (sourceTime <= destinationTime) return true;
     }
-    return copyOver(sourceItem, destinationItem) || failWith("CopyFile error");
+    const QString name = QFile::decodeName(entry.name);
+    return copyOver(source + name, destination + name) || failWith("CopyFile error");
 }
 
 // What the walk does with an entry: descend into a folder, compare a file
@@ -178,16 +179,14 @@ FolderId idOf(int fd) {
 bool copyTree(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
               const QString& destination, const FolderId& guard, SyncProgress* window) {
     for (const FolderEntry& entry : readEntries(sourceFolder)) {
-        const QString name = QFile::decodeName(entry.name);
-        const QString destinationItem = destination + name;
         if (window) window->StepIt();
         const EntryKind kind = kindOf(sourceFolder.fd(), entry);
         if (kind == EntryKind::Skip) continue;
         if (kind == EntryKind::File) {
-            if (!copyNewerFile(sourceFolder.fd(), destinationFolder.fd(), entry, source + name, destinationItem))
-                return false;
+            if (!copyNewerFile(sourceFolder, source, destinationFolder, destination, entry)) return false;
             continue;
         }
+        const QString name = QFile::decodeName(entry.name);
         const OpenFolder sourceChild(sourceFolder.fd(), entry.name.constData());
         // The destination itself, met inside the source, is not copied into itself.
         if (sourceChild.isOpen() && idOf(sourceChild.fd()) == guard) continue;
@@ -196,7 +195,7 @@ bool copyTree(const OpenFolder& sourceFolder, const QString& source, const OpenF
         if (!destinationChild.isOpen()) return false;
         // A folder that cannot be read has nothing to copy, as an empty one.
         if (sourceChild.isOpen() &&
-            !copyTree(sourceChild, source + name + u'/', destinationChild, destinationItem + u'/', guard, window))
+            !copyTree(sourceChild, source + name + u'/', destinationChild, destination + name + u'/', guard, window))
             return false;
     }
     return true;

@@ -4,7 +4,8 @@
 
 ListingPrefetch::ListingPrefetch(const FtpTarget& target, int timeoutMs, QStringList folders, int connections)
     : folders_(std::move(folders)) {
-    const int count = std::min<int>(connections, static_cast<int>(folders_.size()));
+    // The walk lists the first folder itself while these connections log in.
+    const int count = std::min<int>(connections, static_cast<int>(folders_.size()) - 1);
     for (int i = 0; i < count; ++i) threads_.emplace_back([this, target, timeoutMs] { Fetch(target, timeoutMs); });
 }
 
