@@ -471,33 +471,45 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::at
     // The file travels under a temporary name and takes its own only when
     // complete: a copy cut short would otherwise carry a later time than the
     // local file, and later synchronisations would take it as current.
-    const QString temporary = temporaryUploadName();
-    const CommandList rename({"RNFR " + temporary.toUtf8(), "RNTO " + name.toUtf8()});
+    const QString temporary = folder + temporaryUploadName();
+    const CommandList rename({"RNFR " + temporary.toUtf8(), "RNTO " + target.toUtf8()});
     Transfer& transfer = *transfer_;
-    const bool sent = perform(folder + temporary, false, [&](void* handle) {
+    const bool sent = perform(temporary, false, [&](void* handle) {
         transfer.source = &source;
         transfer.cancel = cancel;
+        // Full paths: no change of folder per file.
+        curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
         curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
         curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
-    if (!sent && error_.failure != FtpFailure::FolderRefused) RemoveLeftover(folder + temporary);
-    return sent;
+    if (sent) return true;
+    // A refused file may be a missing folder: then the server's words about the folder are the failure.
+    if (error_.failure == FtpFailure::FileRefused && !FolderExists(folder)) return false;
+    RemoveLeftover(temporary);
+    return false;
+}
+
+bool FtpConnection::FolderExists(const QString& absolutePath) {
+    const Failure saved = failure();
+    const bool entered =
+        perform(absolutePath, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    if (!entered && error_.failure == FtpFailure::FolderRefused) return false;
+    restore(saved);
+    return true;
 }
 
 void FtpConnection::RemoveLeftover(const QString& absolutePath) {
     // The failure that left it is what the caller reports, not this clean-up.
-    const FtpError failure = error_;
-    const QString response = lastResponse_;
+    const Failure saved = failure();
     const CommandList commands({"DELE " + absolutePath.toUtf8()});
     perform({}, true, [&](void* handle) {
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
     });
-    error_ = failure;
-    lastResponse_ = response;
+    restore(saved);
 }
 
 bool FtpConnection::Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,

@@ -119,8 +119,21 @@ private:
     // Drives the prepared request to its end; the library's result code.
     int run();
     bool refuseControlCharacter();
+    // After a refused request: false when `absolutePath` is no folder the server
+    // lets us into, with that refusal as the error; else the request's error stays.
+    bool FolderExists(const QString& absolutePath);
     // Deletes a server file a failed request left behind, keeping that request's error.
     void RemoveLeftover(const QString& absolutePath);
+    // The error and response of a failed request, kept across the requests that follow it.
+    struct Failure {
+        FtpError error;
+        QString response;
+    };
+    Failure failure() const { return {error_, lastResponse_}; }
+    void restore(const Failure& saved) {
+        error_ = saved.error;
+        lastResponse_ = saved.response;
+    }
     bool listWith(const char* command, const QString& folder, QByteArray& data);
     QByteArray address(const QString& absolutePath, bool folder) const;
 
