@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The publishing tests: the only code that runs on threads of its own.
-PUBLISH_TESTS = test_ftp_connection test_transfer_manager test_web_client test_ftp_sync test_testing_server_command
+PUBLISH_TESTS = test_ftp_connection test_transfer_manager test_web_client test_ftp_sync test_publish_windows test_testing_server_command
 CMAKE_FLAGS ?=
 
 .PHONY: all setup configure build run test test-desktop test-asan test-tsan screenshots bench fuzz clean install uninstall

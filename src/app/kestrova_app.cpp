@@ -18,16 +18,14 @@
 #include "dialogs/manage_sites_dlg.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/site_definition_dlg.h"
-#include "plugins/host_object.h"
 #include "plugins/plugin_notifications.h"
+#include "pluginrt/plugin_order.h"
 #include "publishui/testing_server_command.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/qt_prompts.h"
 #include "platform/environment.h"
-#include "views/callback_manager.h"
 #include "views/child_frame.h"
-#include "views/design_engine_binding.h"
 #include "views/page_session.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
@@ -41,20 +39,18 @@ const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
 CKestrovaApp* theApp() { return runningApp; }
 
 CKestrovaApp::CKestrovaApp()
-    : extensionInstaller_(std::make_unique<CExtensionInstaller>()),
+    : extensionInstaller_(std::make_unique<CExtensionInstaller>([this] { return mainWindow_; })),
       pluginNotifications_(std::make_unique<PluginNotifications>(*this, pageEvents_)) {
     runningApp = this;
     Prompts::setStandard(&qtPrompts());
     extensionInstaller_->setListener(&plugins_);
     extensionInstaller_->setProgressWindows(ProgressDlg::Windows());
-    CHost::instance()->Attach(this);
 }
 
 CKestrovaApp::~CKestrovaApp() {
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
-    CHost::instance()->Attach(nullptr);
-    CCallbackManager::destroy();
+    engineCallbacks_.reset();
     delete docTemplate_;
     delete mainWindow_;
     if (runningApp == this) runningApp = nullptr;
@@ -66,22 +62,17 @@ QString CKestrovaApp::NormaliseVersion(QString raw) {
 
 QString CKestrovaApp::ProductVersion() { return NormaliseVersion(QString::fromUtf8(QUORVANE_VERSION)); }
 
-void CKestrovaApp::BuildEncodingList() {
-    charsetNames_.clear();
-    charsetDescriptions_.clear();
-    codePages_.clear();
-    for (const EncodingEntry& entry : Charsets::encodingList()) {
-        charsetNames_ << entry.charset;
-        charsetDescriptions_ << entry.description;
-        codePages_ << entry.codePage;
-    }
-}
-
+// Copies of the one charset table, in its order.
 void CKestrovaApp::GetEncodingList(QStringList* names, QStringList* descriptions,
                                    QVector<uint32_t>* codePages) const {
-    if (names) *names = charsetNames_;
-    if (descriptions) *descriptions = charsetDescriptions_;
-    if (codePages) *codePages = codePages_;
+    if (names) names->clear();
+    if (descriptions) descriptions->clear();
+    if (codePages) codePages->clear();
+    for (const EncodingEntry& entry : Charsets::encodingList()) {
+        if (names) *names << entry.charset;
+        if (descriptions) *descriptions << entry.description;
+        if (codePages) *codePages << entry.codePage;
+    }
 }
 
 int CKestrovaApp::CharsetToCodePage(const QString& name) const { return Charsets::codePageOf(name); }
@@ -105,7 +96,7 @@ void CKestrovaApp::InstallShippedPackagesOnNewVersion() {
         InstallShippedPackages(*extensionInstaller_) == 0)
         return;
     hive.writeString(sectionPath({}), kInitPluginsInstalled, version.toUtf8());
-    CZDKPlugins::ImportOrderFile();
+    PluginOrder::ImportOrderFile();
 }
 
 // Pages of the last session that have gone are skipped without a message.
@@ -117,7 +108,6 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
-    BuildEncodingList();
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -128,11 +118,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     CZDKSettingValueBinary browserList(QStringLiteral("Browser list"));
     browserList.Read(kSettingsSection);
 
-    // Without the library the studio simply has no design view; nothing is reported.
-    DesignEngineBinding::instance().Load(Environment::programFolder() + kDesignEngineFile,
-                                         &CCallbackManager::instance());
-
     if (!CreateMainWindow()) return false;
+    // Without the library the studio simply has no design view; nothing is reported.
+    designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
@@ -163,20 +151,20 @@ bool CKestrovaApp::CreateMainWindow() {
     frame->setHandler(Cmd::UpdateTestingServer, [this] {
         if (CKestrovaDoc* page = GetActiveDocument()) UpdateTestingServer(page->GetPathName(), sites_, mainWindow_);
     });
-    pluginSession_.AttachFrame(frame);
-    extensionInstaller_->extensions().setPromptOwner(frame);
+    connect(&pluginSession_, &PluginSession::pluginClosed, frame, &CMainFrame::HidePluginPanes);
     plugins_.AttachToFrame();
     frame->setHandler(Cmd::ManagePlugins, [this] { ShowPluginManager(); });
     plugins_.RebuildCatalogue();
     connect(frame, &CMainFrame::closeRequested, this,
             [this](bool* accept) { *accept = SaveAllModified(); });
     docTemplate_ = new CZDKMultiDocTemplate(
-        frame, PageServices{settings_, sites_, pageEvents_, TextUpdateInProgress, DesignEditMode});
-    CCallbackManager::instance().Attach(docTemplate_);
+        frame, PageServices{settings_, sites_, pageEvents_, TextUpdateInProgress, DesignEditMode,
+                            designEngine_});
+    engineCallbacks_ = std::make_unique<CCallbackManager>(*docTemplate_);
     ConnectPageCommands(*frame, *docTemplate_);
     connect(frame, &CMainFrame::refreshDue, this, &CKestrovaApp::OnRefreshTimer);
-    connect(frame, &CMainFrame::activationChanged, this, [](bool active, bool minimized) {
-        DesignEngineBinding::instance().Activate(active ? 1 : 0, nullptr, minimized ? 1 : 0);
+    connect(frame, &CMainFrame::activationChanged, this, [this](bool active, bool minimized) {
+        designEngine_.Activate(active ? 1 : 0, nullptr, minimized ? 1 : 0);
     });
     return true;
 }
@@ -207,9 +195,8 @@ void CKestrovaApp::OnRefreshTimer() {
 // no new timer is started.
 bool CKestrovaApp::RefreshActivePreview() {
     TextUpdateCounter::Scope update(TextUpdateInProgress);
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
     CKestrovaDoc* document = GetActiveDocument();
-    const bool refresh = document && engine.isLoaded() && !engine.IsEngineBusy();
+    const bool refresh = document && designEngine_.isLoaded() && !designEngine_.IsEngineBusy();
     if (refresh) {
         document->RefreshPreview();
         document->PreviewCurrent = true;
@@ -220,7 +207,7 @@ bool CKestrovaApp::RefreshActivePreview() {
 int CKestrovaApp::ExitInstance() {
     SaveChildLayout(nullptr);
     settings_.WriteExitValues();
-    DesignEngineBinding::Unload();
+    designEngine_.Unload();
     return 0;
 }
 

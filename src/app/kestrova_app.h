@@ -12,10 +12,15 @@
 #include "core/settings_store.h"
 #include "document/page_events.h"
 #include "document/text_update.h"
+#include "plugins/host_object.h"
 #include "plugins/plugin_catalogue.h"
-#include "plugins/plugin_session.h"
 #include "plugins/plugin_studio.h"
+#include "plugins/web_views.h"
+#include "pluginrt/plugin_environment.h"
+#include "pluginrt/plugin_session.h"
 #include "sites/sites.h"
+#include "views/callback_manager.h"
+#include "views/design_engine_binding.h"
 
 class CChildFrame;
 class CMainFrame;
@@ -25,7 +30,7 @@ class CExtensionInstaller;
 class PluginNotifications;
 
 // The application object: builds the studio's subsystems, wires them together
-// and owns them with the other long-lived state (settings, encoding list).
+// and owns them with the other long-lived state (settings, sites).
 // Exactly one exists while the studio runs; theApp() reaches it, and only
 // main() and this folder use that.
 class CKestrovaApp : public QObject, public PluginStudio {
@@ -84,6 +89,12 @@ public:
     // The installed plug-ins as commands, and the state of the running one.
     CZDKPlugins& plugins() override { return plugins_; }
     PluginSession& pluginSession() override { return pluginSession_; }
+    PluginEnvironment& pluginEnvironment() override { return pluginEnvironment_; }
+    // The host object plug-ins reach as "ZDHost".
+    CHost& host() { return host_; }
+    DesignEngineBinding& designEngine() { return designEngine_; }
+    // The design engine's callbacks (null before the main window exists).
+    CCallbackManager* engineCallbacks() const { return engineCallbacks_.get(); }
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
 
@@ -108,7 +119,6 @@ public:
     int DesignEditMode = 0;
 
 private:
-    void BuildEncodingList();
     void InstallShippedPackagesOnNewVersion();
     void RestoreLastSession();
     void ReportHiveProblem();
@@ -121,13 +131,15 @@ private:
     CZDKSettings settings_;
     std::unique_ptr<CExtensionInstaller> extensionInstaller_;
     CZDKSites sites_{settings_.siteName};
-    QStringList charsetNames_;
-    QStringList charsetDescriptions_;
-    QVector<uint32_t> codePages_;
     CMainFrame* mainWindow_ = nullptr;
     PluginSession pluginSession_;
     CZDKMultiDocTemplate* docTemplate_ = nullptr;
     std::unique_ptr<PluginNotifications> pluginNotifications_;
+    DesignEngineBinding designEngine_;
+    std::unique_ptr<CCallbackManager> engineCallbacks_;
+    CWebViews webViews_{designEngine_};
+    CHost host_{*this};
+    PluginEnvironment pluginEnvironment_{pluginSession_, &host_, [this] { return webViews_.available(); }};
 };
 
 // The application object of the running studio (null before it exists).

@@ -66,7 +66,7 @@ bool RestoreSession(SessionFrames& frames) {
     for (int j = 1; j <= count; ++j) {
         const QString path = section.readText(entry("Open File %1", j));
         if (path.isEmpty()) continue;
-        QWidget* window = frames.openDocument(path);
+        QObject* window = frames.openDocument(path);
         if (!window) continue;
         const int left = section.readInt(entry("Window %1 Left", j), -1);
         const int top = section.readInt(entry("Window %1 Top", j), -1);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-class QWidget;
+class QObject;
 
 // Show states of a page window, in the numbers the session record keeps.
 enum ShowCmd { ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3 };
@@ -14,7 +14,7 @@ enum ShowCmd { ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3 };
 class SessionFrames {
 public:
     struct Frame {
-        QWidget* window = nullptr;
+        QObject* window = nullptr;
         QString path;                   // empty for a page without a file
         QRect normalRect;               // the restored rectangle in the page area
         int showCmd = ShowNormal;
@@ -28,10 +28,10 @@ public:
     // The path of the active page window's page; none when no window is active.
     virtual std::optional<QString> activeFramePath() const = 0;
     // Opens the page (or activates it when it is open); its window, or null.
-    virtual QWidget* openDocument(const QString& path) = 0;
-    virtual void applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) = 0;
+    virtual QObject* openDocument(const QString& path) = 0;
+    virtual void applyPlacement(QObject* window, const QRect& normalRect, int showCmd) = 0;
     // False for windows that are not page windows: they have no design view.
-    virtual bool showDesign(QWidget* window, bool shown) = 0;
+    virtual bool showDesign(QObject* window, bool shown) = 0;
 };
 
 // Records the open page windows in "Open Files"; always true.

@@ -12,7 +12,8 @@
 #include "extensions/extension_installer.h"
 #include "platform/prompts.h"
 #include "plugins/plugin_catalogue.h"
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_order.h"
+#include "pluginrt/plugin_session.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void CPluignInstallDlg::OnMove(int direction) {
         names << entry.name;
         entry.order = int(names.size());
     }
-    CZDKPlugins::WriteOrder(names);
+    PluginOrder::WriteOrder(names);
     plugins.ClearCatalogue();
     plugins.RebuildCatalogue();
     FillList();

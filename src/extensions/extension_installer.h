@@ -23,6 +23,9 @@ public:
 // again. Results: 1 done, 0 failed, -1 declined or not applicable.
 class CExtensionInstaller {
 public:
+    explicit CExtensionInstaller(CExtensionList::PromptOwner promptOwner = {})
+        : extensions_(std::move(promptOwner)) {}
+
     // Installs the package at the package path; -1 when the user declined to
     // replace an installed version. A failed installation leaves the installed
     // extensions as they were.

@@ -166,7 +166,8 @@ int CExtensionList::CheckPackage(int& index) {
         const QString question =
             QStringLiteral("Version %1 of %2 plugin is already installed. Do you want to replace it with version %3?")
                 .arg(installed.version, installed.name, incoming.version);
-        if (Prompts::current().message(promptOwner_, question, QStringLiteral("Version Conflict"),
+        QWidget* owner = promptOwner_ ? promptOwner_() : nullptr;
+        if (Prompts::current().message(owner, question, QStringLiteral("Version Conflict"),
                                        Prompts::Icon::None, Prompts::Buttons::YesNo) != Prompts::Yes)
             return -1;
         index = i;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "extensions/plugin_description.h"
 
@@ -15,6 +16,12 @@ class CXmlReader;
 // work on the manifest at the working path (setManifestPath).
 class CExtensionList {
 public:
+    // The window the version question sits on, asked for when the question
+    // comes (null: none).
+    using PromptOwner = std::function<QWidget*()>;
+
+    explicit CExtensionList(PromptOwner promptOwner = {}) : promptOwner_(std::move(promptOwner)) {}
+
     // Rebuilds the list; incompatible manifests are announced unless `quiet`.
     void LoadInstalled(bool quiet);
     // Name, version, description, plug-in file and icon from the manifest.
@@ -42,13 +49,10 @@ public:
     static QString dataFolder();
     static QString inDataFolder(const QString& relative);
 
-    // The window the version question sits on (not owned; null: none).
-    void setPromptOwner(QWidget* owner) { promptOwner_ = owner; }
-
 private:
     bool IsCompatible(const CXmlReader& reader, bool quiet) const;
 
     QList<PluginDescription> entries_;
-    QWidget* promptOwner_ = nullptr;
+    PromptOwner promptOwner_;
     QString manifestPath_;
 };

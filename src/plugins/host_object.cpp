@@ -1,8 +1,10 @@
 #include "plugins/host_object.h"
 
+#include <QLayout>
+
 #include "document/kestrova_doc.h"
 #include "platform/environment.h"
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_session.h"
 #include "plugins/plugin_studio.h"
 #include "ui/main_frame.h"
 #include "views/doc_template.h"
@@ -23,38 +25,54 @@ const IHostContainersVtbl CHost::kContainersTable = {
     &CHost::GetSettingsPane,
 };
 
-CHost::CHost() : IHost{&kHostTable}, containers_{&kContainersTable} {}
-
-CHost* CHost::instance() {
-    static CHost host;
-    return &host;
+CHost::CHost(PluginStudio& studio)
+    : IHost{&kHostTable}, studio_(studio), containers_{{&kContainersTable}, this} {
+    connect(&studio.pluginSession(), &PluginSession::moduleUnloading, this,
+            &CHost::DeleteWhatThePluginLeft);
 }
 
-CKestrovaDoc* CHost::ActivePage() {
-    CZDKMultiDocTemplate* pages = studio() ? studio()->docTemplate() : nullptr;
+CKestrovaDoc* CHost::ActivePage() const {
+    CZDKMultiDocTemplate* pages = studio_.docTemplate();
     return pages ? pages->ActiveDocument() : nullptr;
+}
+
+QWidget* CHost::Lend(QWidget* window) {
+    if (window && !lent_.contains(window)) lent_.append(window);
+    return window;
+}
+
+// Widgets whose code lives in the module cannot outlive it.
+void CHost::DeleteWhatThePluginLeft() {
+    for (const QPointer<QWidget>& window : std::as_const(lent_)) {
+        if (!window) continue;
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+        delete window->layout();
+    }
+    lent_.clear();
 }
 
 int CHost::GetVersion(IHost*) { return 2; }
 
 const char* CHost::GetSiteRoot(IHost* host) {
-    self(host)->siteRoot_ = studio() ? studio()->GetCurrentSiteRoot().toUtf8() : QByteArray();
-    return self(host)->siteRoot_.constData();
+    CHost& me = self(host);
+    me.siteRoot_ = me.studio_.GetCurrentSiteRoot().toUtf8();
+    return me.siteRoot_.constData();
 }
 
 // A page never saved is given the path it would have in the current site, and
 // remembers it so that its links can be rewritten when it is first saved.
 const char* CHost::GetPagePath(IHost* host) {
-    QByteArray& path = self(host)->pagePath_;
+    CHost& me = self(host);
+    QByteArray& path = me.pagePath_;
     path.clear();
-    if (CKestrovaDoc* page = ActivePage()) {
+    if (CKestrovaDoc* page = me.ActivePage()) {
         QString name = page->GetPathName();
         QString title = page->GetTitle();
         if (title.endsWith(CKestrovaDoc::ModifiedMarker)) title.chop(CKestrovaDoc::ModifiedMarker.size());
         if (name.isEmpty() && !title.isEmpty()) {
-            const QString root = studio()->GetCurrentSiteRoot();
+            const QString root = me.studio_.GetCurrentSiteRoot();
             name = (root.isEmpty() ? QStringLiteral("/") : Environment::withSlash(root)) + title +
-                   studio()->GetDefaultExtension();
+                   me.studio_.GetDefaultExtension();
             page->ProvisionalPath = name;
         }
         path = name.toUtf8();
@@ -67,40 +85,37 @@ int CHost::Reserved3(IHost*) { return 0; }
 const char* CHost::Reserved4(IHost*, MMValue) { return ""; }
 
 const char* CHost::GetPageText(IHost* host) {
-    CKestrovaDoc* page = ActivePage();
-    self(host)->pageText_ = page ? page->GetEditorText() : QByteArray();
-    return self(host)->pageText_.constData();
+    CHost& me = self(host);
+    CKestrovaDoc* page = me.ActivePage();
+    me.pageText_ = page ? page->GetEditorText() : QByteArray();
+    return me.pageText_.constData();
 }
 
-void CHost::SetPageText(IHost*, const char* text) {
-    CZDKMultiDocTemplate* pages = studio() ? studio()->docTemplate() : nullptr;
+void CHost::SetPageText(IHost* host, const char* text) {
+    CZDKMultiDocTemplate* pages = self(host).studio_.docTemplate();
     if (text && pages) pages->ReplaceActivePageText(QByteArray(text), true);
 }
 
-void CHost::GetSelection(IHost*, int* start, int* end) {
-    CKestrovaDoc* page = ActivePage();
-    CKestrovaView* editor = ViewOf(page);
+void CHost::GetSelection(IHost* host, int* start, int* end) {
+    CKestrovaView* editor = ViewOf(self(host).ActivePage());
     if (!editor) return;
     if (start) *start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     if (end) *end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
 }
 
-void CHost::SetSelection(IHost*, int anchor, int caret) {
-    CKestrovaDoc* page = ActivePage();
-    if (CKestrovaView* editor = ViewOf(page))
+void CHost::SetSelection(IHost* host, int anchor, int caret) {
+    if (CKestrovaView* editor = ViewOf(self(host).ActivePage()))
         editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
 }
 
-void CHost::ShowManageSites(IHost*) {
-    if (studio()) studio()->ShowManageSites();
-}
+void CHost::ShowManageSites(IHost* host) { self(host).studio_.ShowManageSites(); }
 
-IHostContainers* CHost::GetContainers(IHost* host) { return self(host)->containers(); }
+IHostContainers* CHost::GetContainers(IHost* host) { return self(host).containers(); }
 
 void CHost::Reserved11(IHost*) {}
 
-void CHost::SetNotifySink(IHost*, IPluginNotify* sink) {
-    if (studio()) studio()->pluginSession().PluginNotifySink = sink;
+void CHost::SetNotifySink(IHost* host, IPluginNotify* sink) {
+    self(host).studio_.pluginSession().PluginNotifySink = sink;
 }
 
 const char* CHost::GetProductCode(IHost*) { return "ZD"; }
@@ -109,23 +124,18 @@ void CHost::Release(IHost*, int) {}
 
 int CHost::GetContainersVersion(IHostContainers*) { return 1; }
 
-void* CHost::GetPreviewWindow(IHostContainers*) {
-    if (!studio()) return nullptr;
-    CZDKMultiDocTemplate* pages = studio()->docTemplate();
+void* CHost::GetPreviewWindow(IHostContainers* containers) {
+    CHost& me = self(containers);
+    CZDKMultiDocTemplate* pages = me.studio_.docTemplate();
     CChildFrame* active = pages ? pages->ActivePageWindow() : nullptr;
-    QWidget* window = active ? active->menuPreviewPage() : nullptr;
-    studio()->pluginSession().handedOut(window);
-    return window;
+    return me.Lend(active ? active->menuPreviewPage() : nullptr);
 }
 
 void* CHost::PaneContent(int index) {
-    if (!studio()) return nullptr;
-    CMainFrame* frame = studio()->mainWindow();
-    QWidget* content = frame ? frame->ShowPluginPaneContent(index) : nullptr;
-    studio()->pluginSession().handedOut(content);
-    return content;
+    CMainFrame* frame = studio_.mainWindow();
+    return Lend(frame ? frame->ShowPluginPaneContent(index) : nullptr);
 }
 
-void* CHost::GetStructurePane(IHostContainers*) { return PaneContent(0); }
+void* CHost::GetStructurePane(IHostContainers* containers) { return self(containers).PaneContent(0); }
 
-void* CHost::GetSettingsPane(IHostContainers*) { return PaneContent(1); }
+void* CHost::GetSettingsPane(IHostContainers* containers) { return self(containers).PaneContent(1); }

@@ -1,26 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 #include "quorvane_plugin.h"
 
 class CKestrovaDoc;
-
-// The host object a plug-in obtains by evaluating "ZDHost": one process-wide
-// IHost with its IHostContainers member. It has no state of its own beyond the
-// texts it hands out; every slot works on the studio's current state.
 class PluginStudio;
+class QWidget;
 
-class CHost : public IHost {
+// The host object a plug-in obtains by evaluating "ZDHost": an IHost with its
+// IHostContainers member. It has no state of its own beyond the texts it hands
+// out and the windows it lent; every slot works on the studio's current
+// state. The application object owns it.
+class CHost : public QObject, public IHost {
+    Q_OBJECT
 public:
-    static CHost* instance();
-    // The studio the slots work on (not owned); until attached they find nothing.
-    void Attach(PluginStudio* studio) { studio_ = studio; }
+    explicit CHost(PluginStudio& studio);
     IHostContainers* containers() { return &containers_; }
 
 private:
-    CHost();
-    static CHost* self(IHost* host) { return static_cast<CHost*>(host); }
+    struct Containers : IHostContainers {
+        CHost* host;
+    };
+
+    static CHost& self(IHost* host) { return *static_cast<CHost*>(host); }
+    static CHost& self(IHostContainers* containers) { return *static_cast<Containers*>(containers)->host; }
 
     static int GetVersion(IHost*);
     static const char* GetSiteRoot(IHost*);
@@ -42,16 +49,20 @@ private:
     static void* GetPreviewWindow(IHostContainers*);
     static void* GetStructurePane(IHostContainers*);
     static void* GetSettingsPane(IHostContainers*);
-    static void* PaneContent(int index);
 
     static const IHostVtbl kHostTable;
     static const IHostContainersVtbl kContainersTable;
 
-    static PluginStudio* studio() { return instance()->studio_; }
-    static CKestrovaDoc* ActivePage();
+    CKestrovaDoc* ActivePage() const;
+    void* PaneContent(int index);
+    // Remembers a window lent to the plug-in, whose children are the
+    // plug-in's and must not outlive its code.
+    QWidget* Lend(QWidget* window);
+    void DeleteWhatThePluginLeft();
 
-    IHostContainers containers_;
-    PluginStudio* studio_ = nullptr;
+    PluginStudio& studio_;
+    Containers containers_;
+    QList<QPointer<QWidget>> lent_;
     QByteArray siteRoot_;
     QByteArray pagePath_;
     QByteArray pageText_;

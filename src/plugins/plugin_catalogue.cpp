@@ -1,15 +1,11 @@
 #include "plugins/plugin_catalogue.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 
-#include "core/settings_store.h"
 #include "platform/environment.h"
-#include "platform/registry_hive.h"
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_session.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 
@@ -146,31 +142,8 @@ void CZDKPlugins::OnPluginCommand(int id) {
 int CZDKPlugins::PrepareCatalogueChange(int index) {
     PluginSession& session = studio_.pluginSession();
     const CExtensionList& installed = studio_.extensionInstaller().extensions();
-    bool close = index == -1;
-    if (index >= 0 && index < installed.size() && session.LoadedPluginModule) {
-        // File names compare without regard to letter case, as the packages'
-        // module names do on every system they come from.
-        const QString removed = QFileInfo(installed.at(index).dll).fileName();
-        close = QFileInfo(session.loadedPath()).fileName().compare(removed, Qt::CaseInsensitive) == 0;
-    }
+    const bool close = index == -1 || (index >= 0 && index < installed.size() &&
+                                       session.RunsModuleNamed(installed.at(index).dll));
     if (close) session.ClosePlugin();
     return ClearCatalogue();
-}
-
-void CZDKPlugins::ImportOrderFile() {
-    QFile file(Environment::programFolder() + QStringLiteral("MXP/plugins.ord"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    const QString section = sectionPath(kPluginsOrderSection);
-    uint32_t line = 0;
-    while (!file.atEnd()) {
-        ++line;
-        const QString name = QString::fromUtf8(file.readLine()).trimmed();
-        if (!name.isEmpty()) RegistryHive::instance().writeDword(section, name, line);
-    }
-}
-
-void CZDKPlugins::WriteOrder(const QStringList& names) {
-    const QString section = sectionPath(kPluginsOrderSection);
-    uint32_t position = 0;
-    for (const QString& name : names) RegistryHive::instance().writeDword(section, name, ++position);
 }

@@ -62,12 +62,6 @@ public:
     // Puts the buttons on the Plugins bar and keeps the Plugins menu filled.
     void AttachToFrame();
 
-    // Seeds "Plugins order" from MXP/plugins.ord beside the executable: the
-    // name on line n (blank lines counted) gets the value n.
-    static void ImportOrderFile();
-    // Writes 1, 2, 3, ... under the names in their order.
-    static void WriteOrder(const QStringList& names);
-
 private:
     void ArrangeBar();
     void UpdateEnabled();

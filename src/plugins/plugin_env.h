@@ -3,13 +3,11 @@
 #include <QDialog>
 #include <QString>
 
-#include "quorvane_plugin.h"
-
 class PluginStudio;
 
 // The small "Plug-in" dialog of one run request. All the plug-in work happens
 // once, when the modal loop first shows it: load the module, hand it the
-// environment table, call its openDialog, and keep or unload it by the result
+// studio's plug-in environment, call its openDialog, and keep or unload it by the result
 // word. The dialog then closes itself; after a load failure it stays open
 // until the user closes it.
 class CPluginEnv : public QDialog {
@@ -22,10 +20,8 @@ protected:
 
 private:
     void RunPlugin();
-    bool LoadAndInitialise();
 
     QString dllPath_;
     PluginStudio& studio_;
-    MMEnvTable table_{};
     bool ran_ = false;
 };

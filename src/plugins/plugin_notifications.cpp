@@ -2,7 +2,7 @@
 
 #include "document/page_events.h"
 #include "plugins/plugin_catalogue.h"
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_session.h"
 #include "plugins/plugin_studio.h"
 
 namespace {

@@ -6,6 +6,7 @@ class CExtensionInstaller;
 class CMainFrame;
 class CZDKMultiDocTemplate;
 class CZDKPlugins;
+class PluginEnvironment;
 class PluginSession;
 
 // What the plug-in runtime needs from the studio around it. The application
@@ -15,6 +16,7 @@ public:
     virtual ~PluginStudio() = default;
 
     virtual PluginSession& pluginSession() = 0;
+    virtual PluginEnvironment& pluginEnvironment() = 0;
     virtual CZDKPlugins& plugins() = 0;
     virtual CExtensionInstaller& extensionInstaller() = 0;
     // Null before the main window exists.

@@ -4,24 +4,18 @@
 
 #include "views/design_engine_binding.h"
 
-namespace {
+const IWebViewsVtbl CWebViews::kTable = {&GetVersion, &CreateView, &ShowHtml};
 
-DesignEngineBinding& engine() { return DesignEngineBinding::instance(); }
+CWebViews::CWebViews(DesignEngineBinding& engine) : IWebViews{&kTable}, engine_(engine) {}
 
-}  // namespace
-
-IWebViews* CWebViews::available() {
-    static const IWebViewsVtbl table = {&GetVersion, &CreateView, &ShowHtml};
-    static IWebViews object = {&table};
-    return engine().hasWebViews() ? &object : nullptr;
-}
+IWebViews* CWebViews::available() { return engine_.hasWebViews() ? this : nullptr; }
 
 int CWebViews::GetVersion(IWebViews*) { return 1; }
 
-void* CWebViews::CreateView(IWebViews*, void* parent) {
-    return engine().CreateWebView(static_cast<QWidget*>(parent));
+void* CWebViews::CreateView(IWebViews* views, void* parent) {
+    return engine(views).CreateWebView(static_cast<QWidget*>(parent));
 }
 
-void CWebViews::ShowHtml(IWebViews*, void* view, const char* html) {
-    if (html) engine().ShowWebViewHtml(view, QByteArray(html));
+void CWebViews::ShowHtml(IWebViews* views, void* view, const char* html) {
+    if (html) engine(views).ShowWebViewHtml(view, QByteArray(html));
 }

@@ -1,7 +1,6 @@
 #include "views/callback_manager.h"
 
 #include <QMetaObject>
-#include <memory>
 
 #include "document/kestrova_doc.h"
 #include "document/text_update.h"
@@ -11,17 +10,9 @@
 
 namespace {
 
-std::unique_ptr<CCallbackManager>& manager() {
-    static std::unique_ptr<CCallbackManager> instance;
-    return instance;
-}
-
 CCallbackManager& self(CCallbacks* callbacks) { return *static_cast<CCallbackManager*>(callbacks); }
 
-CKestrovaDoc* activePage(CCallbacks* callbacks) {
-    CZDKMultiDocTemplate* pages = self(callbacks).pages();
-    return pages ? pages->ActiveDocument() : nullptr;
-}
+CKestrovaDoc* activePage(CCallbacks* callbacks) { return self(callbacks).pages().ActiveDocument(); }
 
 CKestrovaView* activeEditor(CCallbacks* callbacks) { return ViewOf(activePage(callbacks)); }
 
@@ -47,30 +38,22 @@ const CCallbacksVtbl CCallbackManager::kTable = {
     &CCallbackManager::SetDesignInSync,   &CCallbackManager::GetPagePath,
 };
 
-CCallbackManager::CCallbackManager() { vtbl = &kTable; }
-
-CCallbackManager& CCallbackManager::instance() {
-    if (!manager()) manager().reset(new CCallbackManager);
-    return *manager();
-}
-
-void CCallbackManager::destroy() { manager().reset(); }
+CCallbackManager::CCallbackManager(CZDKMultiDocTemplate& pages) : CCallbacks{&kTable}, pages_(pages) {}
 
 // The engine's window took the focus: the main window becomes the active one,
 // after the engine's own handling is over.
 void CCallbackManager::Activate(CCallbacks* callbacks, void*) {
-    CZDKMultiDocTemplate* pages = self(callbacks).pages();
-    if (!pages) return;
-    QMetaObject::invokeMethod(pages->frame(), &QWidget::activateWindow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(self(callbacks).pages().frame(), &QWidget::activateWindow,
+                              Qt::QueuedConnection);
 }
 
 void CCallbackManager::SetPageHtml(CCallbacks* callbacks, const char* html) {
-    CZDKMultiDocTemplate* pages = self(callbacks).pages();
-    if (!pages || !pages->designEditMode() || !html) return;
-    TextUpdateCounter::Scope update(pages->textUpdates());
-    if (CKestrovaDoc* page = pages->ActiveDocument()) {
+    CZDKMultiDocTemplate& pages = self(callbacks).pages();
+    if (!pages.designEditMode() || !html) return;
+    TextUpdateCounter::Scope update(pages.textUpdates());
+    if (CKestrovaDoc* page = pages.ActiveDocument()) {
         page->SaveCaretPosition();
-        pages->ReplaceActivePageText(QByteArray(html), false);
+        pages.ReplaceActivePageText(QByteArray(html), false);
         page->PreviewCurrent = page->DesignEngineMark = page->DesignInSync = true;
         page->RestoreCaretPosition();
     }

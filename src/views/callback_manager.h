@@ -7,20 +7,17 @@
 class CZDKMultiDocTemplate;
 
 // The callbacks the design engine calls. Every slot works on the active page
-// of the attached pages; a text handed out stays valid until the same slot is
-// called again.
+// of `pages`; a text handed out stays valid until the same slot is called
+// again. The application object owns it; it must outlive the engine's use.
 class CCallbackManager : public CCallbacks {
 public:
-    // The process-wide manager, created on first request.
-    static CCallbackManager& instance();
-    static void destroy();
+    explicit CCallbackManager(CZDKMultiDocTemplate& pages);
+    CCallbackManager(const CCallbackManager&) = delete;
+    CCallbackManager& operator=(const CCallbackManager&) = delete;
 
-    // The pages the callbacks work on; until attached they find no page.
-    void Attach(CZDKMultiDocTemplate* pages) { pages_ = pages; }
-    CZDKMultiDocTemplate* pages() const { return pages_; }
+    CZDKMultiDocTemplate& pages() const { return pages_; }
 
 private:
-    CCallbackManager();
 
     static void Activate(CCallbacks* self, void* other);
     static void SetPageHtml(CCallbacks* self, const char* html);
@@ -39,7 +36,7 @@ private:
 
     static const CCallbacksVtbl kTable;
 
-    CZDKMultiDocTemplate* pages_ = nullptr;
+    CZDKMultiDocTemplate& pages_;
     QByteArray previewText_;
     QByteArray editorText_;
     QByteArray pagePath_;

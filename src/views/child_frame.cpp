@@ -18,7 +18,7 @@ CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
       document_(new CKestrovaDoc(pages)),
       view_(new CKestrovaView),
       splitter_(new CZDKSplitterWnd),
-      preview_(new CZDPreviewContainer) {
+      preview_(new CZDPreviewContainer(pages.designEngine())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(splitter_);
     OnCreateClient(active);
@@ -141,7 +141,7 @@ void CChildFrame::OnUpdateFrameTitle() {
 // The edit mode is one for all pages; the engine is told of every change.
 void CChildFrame::SetEditMode(int mode) {
     pages_.designEditMode() = mode;
-    DesignEngineBinding::instance().SetEditMode(mode);
+    pages_.designEngine().SetEditMode(mode);
 }
 
 void CChildFrame::OnEditModeToggled(bool on) { SetEditMode(on ? 1 : 0); }
@@ -149,7 +149,7 @@ void CChildFrame::OnEditModeToggled(bool on) { SetEditMode(on ? 1 : 0); }
 void CChildFrame::OnPageSwitch() {
     const int pageMode = preview_->pageView()->editModeChecked() ? 1 : 0;
     if (pageMode != pages_.designEditMode()) SetEditMode(pageMode);
-    DesignEngineBinding::instance().SetOutWindow(preview_->GetBrowserAreaWindow());
+    pages_.designEngine().SetOutWindow(preview_->GetBrowserAreaWindow());
     document_->RefreshPreview();
 }
 

@@ -7,25 +7,7 @@ const char* const DesignEngineBinding::kExports[8] = {
     "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
 const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "ShowWebViewHtml"};
 
-namespace {
-std::unique_ptr<DesignEngineBinding>& binding() {
-    static std::unique_ptr<DesignEngineBinding> instance;
-    return instance;
-}
-}  // namespace
-
-DesignEngineBinding& DesignEngineBinding::instance() {
-    if (!binding()) binding() = std::make_unique<DesignEngineBinding>();
-    return *binding();
-}
-
 void DesignEngineBinding::Unload() {
-    if (!binding()) return;
-    binding()->clear();
-    binding().reset();
-}
-
-void DesignEngineBinding::clear() {
     functions_.clear();
     loaded_ = false;
     if (library_.isLoaded()) library_.unload();
@@ -33,7 +15,7 @@ void DesignEngineBinding::clear() {
 
 bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidget* window) {
     if (path.isEmpty()) return false;
-    clear();
+    Unload();
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);

@@ -11,13 +11,12 @@ class QWidget;
 // The studio's side of the design engine library: loads it, finds its eight
 // entry points by name and forwards the calls. Every call answers 0 when its
 // entry point is missing, so without the library the studio simply has no
-// design view.
+// design view. The application object owns the one binding and hands it to
+// the page windows.
 class DesignEngineBinding {
 public:
-    // The process-wide binding, created on first request.
-    static DesignEngineBinding& instance();
-    // Frees the library and forgets the process-wide binding.
-    static void Unload();
+    // Forgets the entry points and frees the library.
+    void Unload();
 
     // `callbacks` is handed to the engine's Initialize; true when it answered ready.
     bool Load(const QString& path, CCallbacks* callbacks, QWidget* window = nullptr);
@@ -41,7 +40,6 @@ public:
 
 private:
     void* entry(const char* name) const;
-    void clear();
 
     QLibrary library_;
     std::map<QString, void*> functions_;

@@ -12,6 +12,7 @@ class CKestrovaDoc;
 class CMainFrame;
 class CChildFrame;
 class CZDKSites;
+class DesignEngineBinding;
 
 // What the page windows share, owned by the application object.
 struct PageServices {
@@ -21,6 +22,7 @@ struct PageServices {
     TextUpdateCounter& textUpdates;
     // The design view's edit mode, one for all pages.
     int& designEditMode;
+    DesignEngineBinding& designEngine;
 };
 
 // Creates, opens and lists the page documents with their windows in the main
@@ -43,6 +45,7 @@ public:
     bool isRestoring() const override { return Restoring; }
     void addToRecentFiles(const QString& path) override;
     int& designEditMode() const { return services_.designEditMode; }
+    DesignEngineBinding& designEngine() const { return services_.designEngine; }
     CMainFrame* frame() const { return frame_; }
 
     // Opens `path` (activating the page when it is open already, reusing an

@@ -27,7 +27,7 @@ std::optional<QString> PageSession::activeFramePath() const {
     return active->document()->GetPathName();
 }
 
-QWidget* PageSession::openDocument(const QString& path) {
+QObject* PageSession::openDocument(const QString& path) {
     const CKestrovaDoc* document = pages_.OpenDocumentFile(path);
     if (!document) return nullptr;
     for (CChildFrame* frame : pages_.PageWindows())
@@ -35,14 +35,14 @@ QWidget* PageSession::openDocument(const QString& path) {
     return nullptr;
 }
 
-void PageSession::applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) {
+void PageSession::applyPlacement(QObject* window, const QRect& normalRect, int showCmd) {
     auto* frame = static_cast<CChildFrame*>(window);
     if (normalRect.width() > 0 && normalRect.height() > 0) frame->SetNormalRect(normalRect);
     if (showCmd == ShowMaximized) frame->showMaximized();
     if (showCmd == ShowMinimized) frame->showMinimized();
 }
 
-bool PageSession::showDesign(QWidget* window, bool shown) {
+bool PageSession::showDesign(QObject* window, bool shown) {
     static_cast<CChildFrame*>(window)->SetDesignShown(shown);
     return true;
 }

@@ -11,9 +11,9 @@ public:
 
     QList<Frame> framesInOrder() const override;
     std::optional<QString> activeFramePath() const override;
-    QWidget* openDocument(const QString& path) override;
-    void applyPlacement(QWidget* window, const QRect& normalRect, int showCmd) override;
-    bool showDesign(QWidget* window, bool shown) override;
+    QObject* openDocument(const QString& path) override;
+    void applyPlacement(QObject* window, const QRect& normalRect, int showCmd) override;
+    bool showDesign(QObject* window, bool shown) override;
 
 private:
     CZDKMultiDocTemplate& pages_;

@@ -6,7 +6,8 @@
 #include "views/design_engine_binding.h"
 #include "views/fake_toolbar_view.h"
 
-CZDPreviewContainer::CZDPreviewContainer(QWidget* parent) : QWidget(parent) {
+CZDPreviewContainer::CZDPreviewContainer(DesignEngineBinding& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine) {
     setObjectName(QStringLiteral("PreviewContainer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,9 +48,8 @@ void CZDPreviewContainer::OnTabChanged(int index) {
 }
 
 void CZDPreviewContainer::ShowInEngine() {
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
     QWidget* area = GetBrowserAreaWindow();
-    engine.SetOutWindow(area);
+    engine_.SetOutWindow(area);
     area->show();
-    engine.Navigate(lastText_);
+    engine_.Navigate(lastText_);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class CFakeToolbarView;
+class DesignEngineBinding;
 class QTabWidget;
 
 // The lower row of a page window: the tabs "Page View" (the design engine's
@@ -14,7 +15,7 @@ class CZDPreviewContainer : public QWidget {
 public:
     enum Tab { PageViewTab = 0, MenuPreviewTab = 1 };
 
-    explicit CZDPreviewContainer(QWidget* parent = nullptr);
+    explicit CZDPreviewContainer(DesignEngineBinding& engine, QWidget* parent = nullptr);
 
     // Builds the two pages once; later calls do nothing.
     void CreatePages(int editMode);
@@ -33,6 +34,7 @@ private:
     void OnTabChanged(int index);
     void ShowInEngine();
 
+    DesignEngineBinding& engine_;
     QTabWidget* tabs_ = nullptr;
     CFakeToolbarView* pageView_ = nullptr;
     QWidget* designPage_ = nullptr;

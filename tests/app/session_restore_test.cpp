@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QWidget>
+#include <QObject>
 #include <map>
 
 #include "core/session_restore.h"
@@ -20,26 +20,26 @@ public:
 
     QList<Frame> framesInOrder() const override { return open; }
     std::optional<QString> activeFramePath() const override { return active; }
-    QWidget* openDocument(const QString& path) override {
+    QObject* openDocument(const QString& path) override {
         opened << path;
         if (missing.contains(path)) return nullptr;
         auto& window = windows_[path];
         if (!window) {
-            window = std::make_unique<QWidget>();
+            window = std::make_unique<QObject>();
             window->setObjectName(path);
         }
         return window.get();
     }
-    void applyPlacement(QWidget* window, const QRect& rect, int showCmd) override {
+    void applyPlacement(QObject* window, const QRect& rect, int showCmd) override {
         placements[window->objectName()] = {rect, showCmd};
     }
-    bool showDesign(QWidget* window, bool shown) override {
+    bool showDesign(QObject* window, bool shown) override {
         design[window->objectName()] = shown;
         return true;
     }
 
 private:
-    std::map<QString, std::unique_ptr<QWidget>> windows_;
+    std::map<QString, std::unique_ptr<QObject>> windows_;
 };
 
 }  // namespace

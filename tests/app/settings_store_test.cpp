@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "app/kestrova_app.h"
 #include "core/settings_store.h"
 #include "platform/registry_hive.h"
+#include "support/registry_access_log.h"
 #include "support/temp_home.h"
 
 namespace {
 
 // The entry names of the values read or written under "Settings", in order.
-class AccessLog {
+class AccessLog : public RegistryAccessLog {
 public:
-    explicit AccessLog(RegistryHive::Access kind) {
-        RegistryHive::instance().setObserver(
-            [this, kind](RegistryHive::Access access, const QString& key, const QString& name) {
-                if (access == kind && key == sectionPath(kSettingsSection)) names << name;
-            });
-    }
-    ~AccessLog() { RegistryHive::instance().setObserver({}); }
-    QStringList names;
+    explicit AccessLog(RegistryHive::Access kind) : RegistryAccessLog(kind, sectionPath(kSettingsSection)) {}
 };
 
 const QString kSettings = sectionPath(kSettingsSection);
@@ -47,24 +40,15 @@ TEST(Settings, StartUpReadsEveryEntryInItsOrder) {
                            "Default document extension", "Selected Button Browser"}));
 }
 
-TEST(Settings, ExitWriteAndSaveSettingsWriteInTheirOrder) {
+TEST(Settings, ExitWriteWritesTheLayoutInItsOrder) {
     TempHome home;
-    CKestrovaApp app;
-    {
-        AccessLog writes(RegistryHive::Access::Write);
-        app.settings().WriteExitValues();
-        EXPECT_EQ(writes.names,
-                  QStringList({"Show design view", "Nominator", "Denominator", "Child maximized",
-                               "Active child left", "Active child top", "Active child right",
-                               "Active child bottom", "Selected Button Browser"}));
-    }
+    CZDKSettings settings;
     AccessLog writes(RegistryHive::Access::Write);
-    EXPECT_TRUE(app.SaveSettings());
+    settings.WriteExitValues();
     EXPECT_EQ(writes.names,
-              QStringList({"Editing item", "Show Last Open Documents", "Automatic Wrapping",
-                           "Return caret type", "Encode type", "Detect type",
-                           "Default Document Type", "Default document extension",
-                           "Browser list"}));
+              QStringList({"Show design view", "Nominator", "Denominator", "Child maximized",
+                           "Active child left", "Active child top", "Active child right",
+                           "Active child bottom", "Selected Button Browser"}));
 }
 
 TEST(Settings, MissingOrWrongTypedValuesReadAsTheInMemoryValue) {
@@ -99,15 +83,6 @@ TEST(Settings, BinaryValueWithNoBytesReadsEmpty) {
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(value.GetBytes(nullptr, &count));
-}
-
-TEST(Settings, SiteNameIsOnDiskAtOnce) {
-    TempHome home;
-    CKestrovaApp app;
-    EXPECT_TRUE(app.SetSiteName("Shop"));
-    RegistryHive fresh(RegistryHive::instance().filePath());
-    EXPECT_EQ(fresh.readString(kSettings, "Site Name"), "Shop");
-    EXPECT_FALSE(fresh.readDword(kSettings, "Nominator")) << "layout values wait for the exit";
 }
 
 TEST(SectionKey, DeleteSubkeyLeavesTheSectionAsItFoundIt) {

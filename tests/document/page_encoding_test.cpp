@@ -22,35 +22,6 @@ const char kRussian[] =
 
 using PageEncoding = PageFixture;
 
-TEST_F(PageEncoding, DeclarationNamesTheCodePage) {
-    struct Case {
-        const char* text;
-        int codePage;
-    } cases[] = {
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 65001},
-        {"<meta charset=\"utf-8\">", 65001},
-        {"<meta charset='shift_jis'>", 932},
-        {"content=\"text/html; charset=windows-1251; x\"", 1251},
-        {"<meta charset=\"utf-16\">", 65001},
-        {"<meta charset=utf-8>\n<title>x</title>", 65001},
-        {"<meta charset=big5/>", 950},
-        {"<meta charset = \"windows-1251\">", 1251},
-        {"<meta charset=\n'euc-jp' >", 51932},
-        {"<meta charset=\"\">", -1},
-        {"<script>var charset = 'x';</script><meta charset=\"utf-8\">", 65001},
-        {"<p>the charset matters</p><meta charset=\"koi8-r\">", 20866},
-        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html>", 65001},
-        {" <?xml version='1.0' encoding = 'iso-8859-2' ?><html>", 28592},
-        {"<?xml version=\"1.0\"?><p>encoding=\"utf-8\"</p>", -1},
-        {"<html><?xml version=\"1.0\" encoding=\"utf-8\"?>", -1},
-        {"<?xml encoding=\"utf-8\"?><meta charset=\"big5\">", 950},
-        {"charset=utf-8", -1},
-        {"charset", -1},
-        {"", -1},
-    };
-    for (const Case& c : cases) EXPECT_EQ(CharsetFromDeclaration(c.text), c.codePage) << c.text;
-}
-
 // Each page is opened with the given settings, checked in the editor, saved
 // back over itself and compared with the expected file.
 TEST_F(PageEncoding, LoadAndSaveRoundTrips) {

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/kestrova_app.h"
 #include "core/settings_store.h"
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
@@ -362,23 +361,6 @@ TEST_F(Installer, ShippedPackagesInstallInNameOrderAndStopAtAFailure) {
     EXPECT_EQ(InstallShippedPackages(installer_), 0);
     EXPECT_EQ(prompts_.messages(), QStringList{"Incorrect format of file?"});
     EXPECT_EQ(installed().size(), 1);
-}
-
-TEST_F(Installer, StartUpInstallsShippedPackagesOncePerVersion) {
-    const QString program = home_.file("program/");
-    Environment::overrideProgramFolder(program);
-    pack("Alpha.mxi", manifestXml("Alpha", "1", {{"a.so", "$x/A"}}), {{"a.so", "A"}}, program + "MXP");
-    const auto startUp = [] {
-        CKestrovaApp app;
-        EXPECT_TRUE(app.InitInstance());
-        return app.extensionInstaller().extensions().size();
-    };
-    EXPECT_EQ(startUp(), 1);
-    EXPECT_EQ(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"),
-              CKestrovaApp::ProductVersion().toUtf8());
-    // The same version does not install again: a removed extension stays removed.
-    QFile::remove(data("PluginInfo/Alpha.mxi"));
-    EXPECT_EQ(startUp(), 0);
 }
 
 TEST_F(Installer, BrowseAndInstallAsksForAPackage) {

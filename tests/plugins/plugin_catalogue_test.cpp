@@ -121,7 +121,7 @@ TEST_F(PluginHost, PaneCaptionsCarryTheNameAfterItsFirstWord) {
 }
 
 TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
-    IHost* host = CHost::instance();
+    IHost* host = &app.host();
     auto path = [host] { return QString::fromUtf8(host->vtbl->GetPagePath(host)); };
     QFile file(home.file("index.html"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -143,22 +143,6 @@ TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
     EXPECT_EQ(fresh->ProvisionalPath, expected);
     fresh->SetTitle({});
     EXPECT_EQ(path(), "");
-}
-
-TEST(PluginOrder, TheOrderFileNumbersLinesCountingBlankOnes) {
-    TempHome home;
-    QDir().mkpath(home.file("program/MXP"));
-    Environment::overrideProgramFolder(home.file("program/"));
-    QFile file(home.file("program/MXP/plugins.ord"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Zondrivet Tree Menu\r\n\r\n  Zondrivet Plain Menu  \n");
-    file.close();
-    CZDKPlugins::ImportOrderFile();
-    const QString section = sectionPath(kPluginsOrderSection);
-    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Tree Menu"), 1u);
-    EXPECT_EQ(RegistryHive::instance().readDword(section, "Zondrivet Plain Menu"), 3u);
-    EXPECT_FALSE(RegistryHive::instance().readDword(section, ""));
-    Environment::overrideProgramFolder({});
 }
 
 }  // namespace

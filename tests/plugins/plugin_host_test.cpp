@@ -26,7 +26,7 @@ namespace {
 TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
     openPage("<html></html>");
     press(CPlugin);
-    const QString host = QString::asprintf("c: host=%p", static_cast<void*>(CHost::instance()));
+    const QString host = QString::asprintf("c: host=%p", static_cast<void*>(static_cast<IHost*>(&app.host())));
     EXPECT_EQ(log(), QStringList({QString("c: size=%1 unexpected slots=0").arg(27 * sizeof(void*)),
                                   "c: initial=1", "c: hostname=ZDExternalHost", host,
                                   "c: other-case untouched=1", "c: versions=2,1", "c: product=ZD",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -137,6 +138,34 @@ TEST_F(PluginManager, RemovingTheRunningPluginsExtensionClosesItFirst) {
     EXPECT_FALSE(QFile::exists(Environment::dataFolder() + "Plugins/TreeMenu/zd_qt_plugin.so"));
 }
 
+// The plug-in buttons put on the Plugins bar, by name, in order.
+class BarAdditions : public QObject {
+public:
+    explicit BarAdditions(QToolBar* bar) { bar->installEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ActionAdded) {
+            const QAction* action = static_cast<QActionEvent*>(event)->action();
+            if (!action->isSeparator() && action->text() != "Manage Plugins...") names << action->text();
+        }
+        return false;
+    }
+};
+
+TEST_F(PluginManager, OneInstallOrRemovalRebuildsTheCatalogueOnce) {
+    install("plain_menu");
+    BarAdditions added(theApp()->mainWindow()->pluginsBar());
+    install("tree_menu");
+    EXPECT_EQ(added.names, QStringList({"Zondrivet Plain Menu", "Zondrivet Tree Menu"}));
+    added.names.clear();
+    select(1);
+    manager.removeButton()->click();
+    ASSERT_EQ(prompts.records().back().text, "Plugin uinstalled succesfully");
+    EXPECT_EQ(added.names, QStringList{"Zondrivet Plain Menu"});
+}
+
 TEST_F(PluginManager, AFailedRemovalSaysSoAndKeepsTheExtensionListed) {
     install("tree_menu");
     // A stored manifest that cannot be deleted (here: one that is not there).
@@ -186,6 +215,14 @@ TEST_F(FirstRun, ShippedPackagesAreInstalledInTheShippedOrder) {
     EXPECT_EQ(startUp(), QStringList({"Zondrivet Tree Menu", "Zondrivet Plain Menu", "Manage Plugins..."}));
     EXPECT_EQ(RegistryHive::instance().readString(sectionPath({}), "Init Plugins Installed"),
               CKestrovaApp::ProductVersion().toUtf8());
+}
+
+TEST_F(FirstRun, TheSameVersionDoesNotInstallAgain) {
+    shipPackage("plain_menu");
+    EXPECT_EQ(startUp(), QStringList({"Zondrivet Plain Menu", "Manage Plugins..."}));
+    // A removed extension stays removed.
+    ASSERT_TRUE(QFile::remove(Environment::dataFolder() + "PluginInfo/plain_menu.mxi"));
+    EXPECT_EQ(startUp(), QStringList{"Manage Plugins..."});
 }
 
 TEST_F(FirstRun, AFailingPackageStopsTheInstallationAndTheOrderIsNotImported) {

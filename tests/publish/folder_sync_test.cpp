@@ -7,8 +7,8 @@
 
 #include "publish/folder_sync.h"
 #include "publish/preview_location.h"
-#include "publishui/studio_publish_ui.h"
 #include "publish_fixture.h"
+#include "recording_publish_ui.h"
 #include "sites/site_item.h"
 #include "support/recording_prompts.h"
 
@@ -40,7 +40,7 @@ protected:
 
     QTemporaryDir home_;
     RecordingPrompts prompts_;
-    StudioPublishUi ui_;
+    RecordingPublishUi ui_;
 };
 
 TEST_F(FolderSyncTest, CopiesMissingAndLaterFilesOnly) {

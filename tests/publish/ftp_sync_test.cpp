@@ -4,14 +4,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "countdown_watch.h"
 #include "ftp_server.h"
 #include "publish/preview_location.h"
-#include "publishui/studio_publish_ui.h"
 #include "publish/transfer_manager.h"
 #include "publish/transfer_worker.h"
 #include "publish/web_client.h"
 #include "publish_fixture.h"
+#include "recording_publish_ui.h"
 #include "sites/site_item.h"
 #include "support/recording_prompts.h"
 
@@ -33,7 +32,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server_.started());
         TransferWorker::SetSecondLength(5);
-        ProgressDlg::setTickInterval(2);
         site_.name = "Site";
         site_.localRoot = local_.path();
         site_.accessKind = SiteAccessFtp;
@@ -46,7 +44,6 @@ protected:
     }
     void TearDown() override {
         TransferWorker::SetSecondLength(1000);
-        ProgressDlg::setTickInterval(1000);
     }
 
     QString local(const QString& relative) const { return local_.filePath(relative); }
@@ -64,7 +61,7 @@ protected:
     QTemporaryDir local_;
     CZDKSiteItem site_;
     RecordingPrompts prompts_;
-    StudioPublishUi ui_;
+    RecordingPublishUi ui_;
     QStringList trusted_;
 };
 
@@ -131,7 +128,7 @@ TEST_F(FtpSyncTest, AnInitialPathMeansTheSameWithOrWithoutALeadingSeparator) {
 
 TEST_F(FtpSyncTest, CancelStopsTheUploadsAndNothingIsOpened) {
     for (int i = 0; i < 400; ++i) writeFile(local(QStringLiteral("f%1.html").arg(i)), QByteArray(20000, 'x'));
-    WindowWatch watch(WindowWatch::Act::CancelProgress);
+    ui_.act = RecordingPublishUi::Act::CancelAfterFirstStep;
     QString target;
     EXPECT_EQ(preview("f0.html", target), -1);
     EXPECT_LT(QDir(server_.root()).entryList(QDir::Files).size(), 400);
@@ -183,7 +180,6 @@ TEST(InterruptedUploadTest, ACopyCutShortNeverReplacesTheServersFile) {
 
 TEST_F(FtpSyncTest, ALostConnectionIsReported) {
     server_.Kill();
-    WindowWatch watch;
     QString target;
     writeFile(local("index.html"), "home");
     EXPECT_EQ(preview("index.html", target), -1);
@@ -217,7 +213,7 @@ protected:
     QTemporaryDir local_;
     CZDKSiteItem site_;
     RecordingPrompts prompts_;
-    StudioPublishUi ui_;
+    RecordingPublishUi ui_;
 };
 
 TEST_F(TlsSyncTest, ASelfSignedCertificateIsRefusedUnlessTrusted) {
@@ -245,7 +241,7 @@ TEST_F(TlsSyncTest, ATrustedFingerprintIsKeptAndUsed) {
 
 TEST_F(TlsSyncTest, NeverFallsBackToPlainFtp) {
     TestFtpServer plain;
-    WindowWatch watch(WindowWatch::Act::CancelFirstCountdown);
+    ui_.act = RecordingPublishUi::Act::CancelFirstCountdown;
     EXPECT_EQ(preview(plain), -1);
     EXPECT_TRUE(prompts_.messages().contains("FTP connection could not be made."));
     EXPECT_FALSE(QFile::exists(plain.root() + "index.html"));

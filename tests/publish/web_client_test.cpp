@@ -2,11 +2,10 @@
 
 #include <QDir>
 
-#include "countdown_watch.h"
 #include "ftp_server.h"
-#include "publishui/studio_publish_ui.h"
 #include "publish/web_client.h"
 #include "publish_fixture.h"
+#include "recording_publish_ui.h"
 #include "support/recording_prompts.h"
 
 namespace {
@@ -15,10 +14,8 @@ class WebClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.started());
-        ProgressDlg::setTickInterval(2);
         client_.retryDelaySeconds = 2;
     }
-    void TearDown() override { ProgressDlg::setTickInterval(1000); }
 
     bool connectAs(const QString& host, const QString& password = TestFtpServer::kPassword) {
         return client_.Connect(host, server_.port(), TestFtpServer::kUser, password);
@@ -26,7 +23,7 @@ protected:
 
     TestFtpServer server_;
     RecordingPrompts prompts_;
-    StudioPublishUi ui_;
+    RecordingPublishUi ui_;
     WebClient client_{ui_};
 };
 
@@ -39,10 +36,10 @@ TEST_F(WebClientTest, ABareHostAndAnFtpAddressReachTheSameServer) {
 }
 
 TEST_F(WebClientTest, ARefusedLoginIsTriedAgainAfterEachCountdown) {
-    WindowWatch watch;
     EXPECT_TRUE(connectAs("127.0.0.1", "wrong"));
     EXPECT_FALSE(client_.IsConnected());
-    EXPECT_EQ(watch.countdowns(), 4);
+    EXPECT_EQ(ui_.countdowns, 4);
+    EXPECT_EQ(ui_.busyDepth, 0);
     const QStringList messages = prompts_.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].startsWith("530 ")) << messages[0].toStdString();
@@ -51,9 +48,9 @@ TEST_F(WebClientTest, ARefusedLoginIsTriedAgainAfterEachCountdown) {
 }
 
 TEST_F(WebClientTest, CancellingTheFirstCountdownEndsTheAttempts) {
-    WindowWatch watch(WindowWatch::Act::CancelFirstCountdown);
+    ui_.act = RecordingPublishUi::Act::CancelFirstCountdown;
     EXPECT_TRUE(connectAs("127.0.0.1", "wrong"));
-    EXPECT_EQ(watch.countdowns(), 1);
+    EXPECT_EQ(ui_.countdowns, 1);
     EXPECT_EQ(prompts_.messages(), QStringList({"FTP connection could not be made."}));
 }
 

@@ -5,7 +5,7 @@ namespace {
 
 class Callbacks : public PageFixture {
 protected:
-    CCallbacks* engine() { return &CCallbackManager::instance(); }
+    CCallbacks* engine() { return app().engineCallbacks(); }
     const CCallbacksVtbl& table() { return *engine()->vtbl; }
     CKestrovaView* editor() { return ViewOf(app().GetActiveDocument()); }
 };

@@ -171,14 +171,14 @@ class PageSwitch : public ChildFrames {
 protected:
     void SetUp() override {
         ChildFrames::SetUp();
-        ASSERT_TRUE(DesignEngineBinding::instance().Load(RECORDING_ENGINE, &callbacks_));
+        ASSERT_TRUE(app().designEngine().Load(RECORDING_ENGINE, &callbacks_));
         QLibrary library(RECORDING_ENGINE);
         calls_ = reinterpret_cast<EngineCalls* (*)()>(library.resolve("RecordedCalls"))();
         reset_ = reinterpret_cast<void (*)()>(library.resolve("ResetCalls"));
         reset_();
     }
     void TearDown() override {
-        DesignEngineBinding::Unload();
+        app().designEngine().Unload();
         ChildFrames::TearDown();
     }
     QByteArray navigated() const { return calls_->lastHtml ? calls_->lastHtml : ""; }

@@ -57,7 +57,7 @@ bool holdsRed(const QImage& image) {
 const QString kEnginePath = QStringLiteral(QUORVANE_BIN_DIR "/") + kDesignEngineFile;
 
 TEST(DesignEngine, LoadFailsQuietlyAndEveryCallThenAnswersZero) {
-    DesignEngineBinding& binding = DesignEngineBinding::instance();
+    DesignEngineBinding binding;
     EXPECT_FALSE(binding.Load("", nullptr));
     EXPECT_FALSE(binding.Load("/nowhere/" + kDesignEngineFile, nullptr));
     EXPECT_FALSE(binding.hasEngine());
@@ -71,12 +71,12 @@ TEST(DesignEngine, LoadFailsQuietlyAndEveryCallThenAnswersZero) {
     EXPECT_TRUE(binding.hasEngine()) << "the library stays and its calls still reach it";
     EXPECT_FALSE(binding.isLoaded());
     EXPECT_EQ(binding.Activate(1, nullptr, 0), 1);
-    DesignEngineBinding::Unload();
+    binding.Unload();
 }
 
 TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
     RecordingCallbacks callbacks;
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    DesignEngineBinding engine;
     ASSERT_TRUE(engine.Load(kEnginePath, &callbacks));
 
     QTemporaryDir site;
@@ -114,7 +114,7 @@ TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
     EXPECT_EQ(callbacks.html.count("<title"), 1);
 
     engine.SetEditMode(0);
-    DesignEngineBinding::Unload();
+    engine.Unload();
 }
 
 // The pages the engine shows are copies in a private folder: they go at exit,
@@ -160,7 +160,7 @@ class PageWindowWithEngine : public PageFixture {};
 TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
     CCallbacksVtbl noSlots{};
     CCallbacks callbacks{&noSlots};
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
+    DesignEngineBinding& engine = app().designEngine();
     ASSERT_TRUE(engine.Load(kEnginePath, &callbacks));
     app().mainWindow()->resize(1000, 700);
     CKestrovaDoc* doc = openPage(
@@ -175,14 +175,14 @@ TEST_F(PageWindowWithEngine, ShowsTheCodeAboveTheRenderedPage) {
     EXPECT_TRUE(waitFor([&] { return holdsRed(area->grab().toImage()); }))
         << "the page is drawn in the Page View's browser area";
     EXPECT_TRUE(saveScreenshot(*page, "page_window_design.png"));
-    DesignEngineBinding::Unload();
+    engine.Unload();
 }
 
 // A page declared in another charset is shown from the editor's text, and a
 // design edit brings it back so that saving writes the page's own encoding.
 TEST_F(PageWindowWithEngine, DesignEditsKeepThePagesCharset) {
-    DesignEngineBinding& engine = DesignEngineBinding::instance();
-    ASSERT_TRUE(engine.Load(kEnginePath, &CCallbackManager::instance()));
+    DesignEngineBinding& engine = app().designEngine();
+    ASSERT_TRUE(engine.Load(kEnginePath, app().engineCallbacks()));
     const struct {
         const char* charset;
         uint32_t codePage;
@@ -223,5 +223,5 @@ TEST_F(PageWindowWithEngine, DesignEditsKeepThePagesCharset) {
         ASSERT_TRUE(waitFor([&] { return !engine.IsEngineBusy(); }));
         pages().ActivePageWindow()->close();
     }
-    DesignEngineBinding::Unload();
+    engine.Unload();
 }

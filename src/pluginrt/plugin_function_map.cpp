@@ -1,11 +1,6 @@
-#include "plugins/plugin_function_map.h"
+#include "pluginrt/plugin_function_map.h"
 
 #include "platform/prompts.h"
-
-PluginFunctionMap& PluginFunctionMap::instance() {
-    static PluginFunctionMap map;
-    return map;
-}
 
 int PluginFunctionMap::call(QWidget* owner, const QByteArray& name, unsigned argc,
                             MMValue* argv, MMValue* result) const {

@@ -8,11 +8,9 @@
 class QWidget;
 
 // The functions the loaded plug-in registered, by exact (case-sensitive) name.
-// One process-wide map, emptied at the start of every run.
+// Emptied at the start of every run.
 class PluginFunctionMap {
 public:
-    static PluginFunctionMap& instance();
-
     void clear() { functions_.clear(); }
     // A name registered again keeps the later function.
     void add(const QByteArray& name, PluginFunction function) { functions_.insert(name, function); }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
 #include "quorvane_plugin.h"
-#include "ui/main_frame.h"
 
 // The state of the running plug-in, held by the application object: at most
 // one plug-in module is loaded at any time.
-class PluginSession {
+class PluginSession : public QObject {
+    Q_OBJECT
 public:
     PluginSession() = default;
-    PluginSession(const PluginSession&) = delete;
-    PluginSession& operator=(const PluginSession&) = delete;
-    ~PluginSession() { FreeModule(); }
+    ~PluginSession() override { FreeModule(); }
 
     // The loaded plug-in module (a dlopen handle); null when none is loaded.
     void* LoadedPluginModule = nullptr;
@@ -31,23 +27,25 @@ public:
     // reason.
     bool LoadModule(const QString& path, QString* reason);
     QString loadedPath() const { return loadedPath_; }
+    // Whether the loaded module has the file name of `modulePath`. File names
+    // compare without regard to letter case, as the packages' module names do
+    // on every system they come from.
+    bool RunsModuleNamed(const QString& modulePath) const;
 
-    // Tells the sink OnDetach(0), deletes what the plug-in left in the windows
-    // it was given, frees the module and forgets the sink.
+    // Tells the sink OnDetach(0), announces moduleUnloading, frees the module
+    // and forgets the sink.
     void FreeModule();
-    // FreeModule, then no plug-in is active and the plug-in panes are hidden.
+    // FreeModule, then no plug-in is active and pluginClosed is announced.
     // Returns the command that was active.
     int ClosePlugin();
 
-    // Remembers a window handed to the plug-in, whose children are the
-    // plug-in's and must not outlive its code.
-    void handedOut(QWidget* window);
-
-    // The main window whose plug-in panes are hidden when the plug-in closes.
-    void AttachFrame(CMainFrame* frame) { frame_ = frame; }
+signals:
+    // The module is about to be freed: what the plug-in left in the studio's
+    // windows must go now, while its code is still loaded.
+    void moduleUnloading();
+    // No plug-in runs any more; its panes can be hidden.
+    void pluginClosed();
 
 private:
-    QPointer<CMainFrame> frame_;
     QString loadedPath_;
-    QList<QPointer<QWidget>> handedOut_;
 };

@@ -1,11 +1,9 @@
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_session.h"
 
 #include <dlfcn.h>
 
 #include <QFile>
-#include <QLayout>
-
-#include "ui/main_frame.h"
+#include <QFileInfo>
 
 bool PluginSession::LoadModule(const QString& path, QString* reason) {
     dlerror();
@@ -21,21 +19,16 @@ bool PluginSession::LoadModule(const QString& path, QString* reason) {
     return true;
 }
 
-void PluginSession::handedOut(QWidget* window) {
-    if (window && !handedOut_.contains(window)) handedOut_.append(window);
+bool PluginSession::RunsModuleNamed(const QString& modulePath) const {
+    if (!LoadedPluginModule) return false;
+    return QFileInfo(loadedPath_).fileName().compare(QFileInfo(modulePath).fileName(),
+                                                     Qt::CaseInsensitive) == 0;
 }
 
 void PluginSession::FreeModule() {
     if (!LoadedPluginModule) return;
     if (PluginNotifySink) PluginNotifySink->vtbl->OnDetach(PluginNotifySink, ZD_DETACH_UNLOADING);
-    // Widgets whose code lives in the module cannot outlive it.
-    for (const QPointer<QWidget>& window : std::as_const(handedOut_)) {
-        if (!window) continue;
-        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            delete child;
-        delete window->layout();
-    }
-    handedOut_.clear();
+    emit moduleUnloading();
     dlclose(LoadedPluginModule);
     LoadedPluginModule = nullptr;
     PluginNotifySink = nullptr;
@@ -46,6 +39,6 @@ int PluginSession::ClosePlugin() {
     FreeModule();
     const int previous = ActivePluginCommand;
     ActivePluginCommand = -1;
-    if (frame_) frame_->HidePluginPanes();
+    emit pluginClosed();
     return previous;
 }
