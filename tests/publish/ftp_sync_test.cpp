@@ -105,7 +105,7 @@ TEST(ListOnlyServerTest, DecidesByEachFilesOwnTime) {
         writeFile(server.root() + folder + "equal.html", "server same", kBase);
     }
     RecordingPrompts prompts;
-    StudioPublishUi ui;
+    RecordingPublishUi ui;
     const FtpAccess access = accessTo(server);
 
     EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
@@ -164,7 +164,7 @@ TEST(InterruptedUploadTest, ACopyCutShortNeverReplacesTheServersFile) {
     const QByteArray content(1024 * 1024, 'n');
     writeFile(local.filePath("page.html"), content, kBase.addSecs(60));
     RecordingPrompts prompts;
-    StudioPublishUi ui;
+    RecordingPublishUi ui;
     const FtpAccess access = accessTo(server);
 
     EXPECT_FALSE(SyncFtp(ui, local.path(), "/", "", access, false));
