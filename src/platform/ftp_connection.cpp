@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/select.h>
 
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QTimeZone>
 #include <QUrl>
 #include <utility>
@@ -174,16 +176,24 @@ FtpFailure failureOf(CURLcode code) {
 
 FtpConnection::FtpConnection(InternetSession session, FtpTarget target)
     : session_(std::move(session)), target_(std::move(target)), handle_(curl_easy_init()),
-      transfer_(std::make_unique<Transfer>(*this)) {
+      requests_(curl_multi_init()), transfer_(std::make_unique<Transfer>(*this)) {
     reportStatus(InternetStatus::HandleCreated);
 }
 
 FtpConnection::~FtpConnection() {
     reportStatus(InternetStatus::HandleClosing);
-    if (!handle_) return;
-    // A server busy with a transfer we cut off may never answer the goodbye.
-    curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    curl_easy_cleanup(handle_);
+    auto* requests = static_cast<CURLM*>(requests_);
+    if (handle_ && requests) {
+        // The goodbye is sent when the connection cache closes, with the time-outs of
+        // the handle added last: a server busy with a transfer we cut off may never answer.
+        curl_easy_reset(handle_);
+        curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        curl_multi_add_handle(requests, handle_);
+        curl_multi_remove_handle(requests, handle_);
+    }
+    if (handle_) curl_easy_cleanup(handle_);
+    if (requests) curl_multi_cleanup(requests);
 }
 
 void FtpConnection::reportStatus(InternetStatus status) const {
@@ -291,7 +301,7 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer);
     configure(handle_);
 
-    const CURLcode code = curl_easy_perform(handle_);
+    const auto code = static_cast<CURLcode>(run());
     if (code == CURLE_OK) {
         reportStatus(InternetStatus::RequestComplete);
         return true;
@@ -303,6 +313,48 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     error_.failure = failureOf(code);
     error_.peerFingerprint = transfer.seenFingerprint;
     return false;
+}
+
+namespace {
+
+// How long to wait for the sockets of a request. libcurl 7.88 can be left with
+// nothing to wait on: after a quick EPSV answer it has the data address but has
+// not yet opened the data connection, and waiting on its (empty) socket set would
+// stall until the time-out. With no socket to watch, it is called again at once.
+int pollMilliseconds(CURLM* requests) {
+    long timeout = -1;
+    curl_multi_timeout(requests, &timeout);
+    fd_set read, write, error;
+    FD_ZERO(&read);
+    FD_ZERO(&write);
+    FD_ZERO(&error);
+    int highest = -1;
+    curl_multi_fdset(requests, &read, &write, &error, &highest);
+    if (highest < 0) return timeout == 0 ? 0 : 1;
+    return static_cast<int>(timeout < 0 ? 1000 : std::min(timeout, 1000L));
+}
+
+}  // namespace
+
+// Runs the prepared request on this connection's own request stack, so the
+// connection stays cached there for the next request.
+int FtpConnection::run() {
+    auto* requests = static_cast<CURLM*>(requests_);
+    if (!requests || curl_multi_add_handle(requests, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (int running = 1;;) {
+        if (curl_multi_perform(requests, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) break;
+        curl_multi_poll(requests, nullptr, 0, pollMilliseconds(requests), nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(requests, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle_) result = message->data.result;
+    curl_multi_remove_handle(requests, handle_);
+    return result;
 }
 
 bool FtpConnection::Open() {
@@ -380,6 +432,14 @@ bool FtpConnection::List(const QString& path, std::vector<FtpEntry>& entries) {
     return true;
 }
 
+bool FtpConnection::EnterAndList(const QString& path, std::vector<FtpEntry>& entries) {
+    const QString folder = AbsolutePath(path);
+    // The listing request changes into the folder itself, and fails as a change would.
+    if (!List(folder, entries)) return false;
+    current_ = folder;
+    return true;
+}
+
 bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
     if (!perform(AbsolutePath(path), false, [](void* handle) {
             curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -393,16 +453,63 @@ bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
     return true;
 }
 
+namespace {
+
+// A name of its own in the target's folder, short whatever the target's length.
+QString temporaryUploadName() {
+    return QStringLiteral(".quorvane-%1.part")
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
 bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel) {
+    const QString target = AbsolutePath(path);
+    const QString folder = target.left(target.lastIndexOf(u'/') + 1);
+    const QString name = target.mid(folder.size());
+    if (hasControlCharacter(name)) return refuseControlCharacter();
+    // The file travels under a temporary name and takes its own only when
+    // complete: a copy cut short would otherwise carry a later time than the
+    // local file, and later synchronisations would take it as current.
+    const QString temporary = folder + temporaryUploadName();
+    const CommandList rename({"RNFR " + temporary.toUtf8(), "RNTO " + target.toUtf8()});
     Transfer& transfer = *transfer_;
-    return perform(AbsolutePath(path), false, [&](void* handle) {
+    const bool sent = perform(temporary, false, [&](void* handle) {
         transfer.source = &source;
         transfer.cancel = cancel;
+        // Full paths: no change of folder per file.
+        curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
         curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
         curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
+    if (sent) return true;
+    // A refused file may be a missing folder: then the server's words about the folder are the failure.
+    if (error_.failure == FtpFailure::FileRefused && !FolderExists(folder)) return false;
+    RemoveLeftover(temporary);
+    return false;
+}
+
+bool FtpConnection::FolderExists(const QString& absolutePath) {
+    const Failure saved = failure();
+    const bool entered =
+        perform(absolutePath, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    if (!entered && error_.failure == FtpFailure::FolderRefused) return false;
+    restore(saved);
+    return true;
+}
+
+void FtpConnection::RemoveLeftover(const QString& absolutePath) {
+    // The failure that left it is what the caller reports, not this clean-up.
+    const Failure saved = failure();
+    const CommandList commands({"DELE " + absolutePath.toUtf8()});
+    perform({}, true, [&](void* handle) {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+    });
+    restore(saved);
 }
 
 bool FtpConnection::Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,

@@ -71,16 +71,23 @@ public:
     QString GetCurrentDirectory() const { return current_; }
     // Changes into `path` when the server lets us.
     bool SetCurrentDirectory(const QString& path);
+    // Takes `path` as the current folder without asking the server: for a folder
+    // just made or just left. Requests name their folders in full, so nothing on
+    // the server depends on it.
+    void AssumeCurrentDirectory(const QString& path) { current_ = AbsolutePath(path); }
     // Asks the server where we are; false when the connection is gone.
     bool Ping();
     bool CreateDirectory(const QString& path);
     // The entries of `folder` (MLSD, or LIST where the server lacks it). Names
     // that are not plain names are left out.
     bool List(const QString& folder, std::vector<FtpEntry>& entries);
+    // Changes into `folder` and lists it, in one request.
+    bool EnterAndList(const QString& folder, std::vector<FtpEntry>& entries);
     // The last-write time of one server file (MDTM), UTC.
     bool ModifiedTime(const QString& path, QDateTime& time);
 
     // Sends `source` to `path` in chunks of 4096 bytes; stops when `cancel` is set.
+    // `path` is replaced only by a complete copy.
     bool Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel);
     // Receives `path` into `sink`; `progress` hears the byte count after each chunk.
     bool Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,
@@ -109,13 +116,31 @@ private:
     // Runs one request on `absolutePath` (empty: the login folder, without
     // changing folder); `configure` adds the request's own options.
     bool perform(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
+    // Drives the prepared request to its end; the library's result code.
+    int run();
     bool refuseControlCharacter();
+    // After a refused request: false when `absolutePath` is no folder the server
+    // lets us into, with that refusal as the error; else the request's error stays.
+    bool FolderExists(const QString& absolutePath);
+    // Deletes a server file a failed request left behind, keeping that request's error.
+    void RemoveLeftover(const QString& absolutePath);
+    // The error and response of a failed request, kept across the requests that follow it.
+    struct Failure {
+        FtpError error;
+        QString response;
+    };
+    Failure failure() const { return {error_, lastResponse_}; }
+    void restore(const Failure& saved) {
+        error_ = saved.error;
+        lastResponse_ = saved.response;
+    }
     bool listWith(const char* command, const QString& folder, QByteArray& data);
     QByteArray address(const QString& absolutePath, bool folder) const;
 
     InternetSession session_;
     FtpTarget target_;
     void* handle_;
+    void* requests_;  // the multi handle that keeps the connection between requests
     bool open_ = false;
     bool mlsdRefused_ = false;
     int listUtcOffset_ = 0;

@@ -4,6 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/folder_utils.h"
 #include "platform/environment.h"
@@ -66,33 +75,128 @@ bool failWith(const char* text) {
     return false;
 }
 
-bool copyNewerFile(const QFileInfo& source, const QString& destinationItem) {
-    const QFileInfo destination(destinationItem);
-    if (destination.exists()) {
-        QFile sourceFile(source.filePath());
-        QFile destinationFile(destinationItem);
-        if (!sourceFile.open(QIODevice::ReadOnly) || !destinationFile.open(QIODevice::ReadOnly))
-            return failWith("File Open error");
-        const QDateTime sourceTime = source.lastModified();
-        const QDateTime destinationTime = destination.lastModified();
-        if (!sourceTime.isValid() || !destinationTime.isValid()) return false;
-        if (sourceTime <= destinationTime) return true;
+// A folder held open, so that its entries are reached by name without walking
+// the whole path again for each.
+class OpenFolder {
+public:
+    OpenFolder(int parent, const char* name)
+        : fd_(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    return copyOver(source.filePath(), destinationItem) || failWith("CopyFile error");
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct FolderEntry {
+    QByteArray name;
+    unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... as the folder read tells
+};
+
+// The entries of an open folder in name order, hidden ones included, "." and ".." left out.
+std::vector<FolderEntry> readEntries(const OpenFolder& folder) {
+    std::vector<FolderEntry> entries;
+    const int copy = ::dup(folder.fd());
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0) ::close(copy);
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        entries.push_back({QByteArray(entry->d_name), entry->d_type});
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
-bool copyTree(const QString& source, const QString& destination, const QString& guard, SyncProgress* window) {
-    for (const QFileInfo& item : LocalEntries(source)) {
-        const QString destinationItem = destination + item.fileName();
+// The last-write time of a file in milliseconds; kMissing when there is none,
+// kUnreadable when what is there gives no time to compare (no access, or a
+// folder in the way of a file). The time comes from the folder entry itself:
+// opening each file only to read its time would triple the calls per file.
+constexpr qint64 kMissing = -1;
+constexpr qint64 kUnreadable = -2;
+
+qint64 fileTime(int folder, const char* name) {
+    struct stat status {};
+    if (::fstatat(folder, name, &status, 0) != 0) return errno == ENOENT ? kMissing : kUnreadable;
+    if (S_ISDIR(status.st_mode)) return kUnreadable;
+    return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+}
+
+// Copies `entry` of the source folder over its namesake in the destination
+// unless that one is at least as recent. The paths are only spelled out for a copy.
+bool copyNewerFile(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
+                   const QString& destination, const FolderEntry& entry) {
+    const qint64 destinationTime = fileTime(destinationFolder.fd(), entry.name.constData());
+    if (destinationTime != kMissing) {
+        const qint64 sourceTime = fileTime(sourceFolder.fd(), entry.name.constData());
+        if (destinationTime == kUnreadable || sourceTime < 0) return failWith("File Open error");
+        if (sourceTime <= destinationTime) return true;
+    }
+    const QString name = QFile::decodeName(entry.name);
+    return copyOver(source + name, destination + name) || failWith("CopyFile error");
+}
+
+// What the walk does with an entry: descend into a folder, compare a file
+// (a link to a file counts as one), or pass over a linked folder, which could
+// lead back up the tree and whose files are reached where they really are.
+enum class EntryKind { Folder, File, Skip };
+
+EntryKind kindOf(int folder, const FolderEntry& entry) {
+    unsigned char type = entry.type;
+    if (type == DT_UNKNOWN) {
+        struct stat status {};
+        if (::fstatat(folder, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+    }
+    if (type == DT_DIR) return EntryKind::Folder;
+    if (type != DT_LNK) return EntryKind::File;
+    struct stat target {};
+    const bool linksToFolder = ::fstatat(folder, entry.name.constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+    return linksToFolder ? EntryKind::Skip : EntryKind::File;
+}
+
+// The identity of a folder, to recognise the destination when the walk meets it.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+FolderId idOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? FolderId{status.st_dev, status.st_ino} : FolderId{};
+}
+
+bool copyTree(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
+              const QString& destination, const FolderId& guard, SyncProgress* window) {
+    for (const FolderEntry& entry : readEntries(sourceFolder)) {
         if (window) window->StepIt();
-        if (item.isDir()) {
-            // The destination itself, met inside the source, is not copied into itself.
-            if (!isWalkableFolder(item) || item.canonicalFilePath() == guard) continue;
-            if (!QDir().mkpath(destinationItem)) return false;
-            if (!copyTree(item.filePath() + u'/', destinationItem + u'/', guard, window)) return false;
-        } else if (!copyNewerFile(item, destinationItem)) {
-            return false;
+        const EntryKind kind = kindOf(sourceFolder.fd(), entry);
+        if (kind == EntryKind::Skip) continue;
+        if (kind == EntryKind::File) {
+            if (!copyNewerFile(sourceFolder, source, destinationFolder, destination, entry)) return false;
+            continue;
         }
+        const QString name = QFile::decodeName(entry.name);
+        const OpenFolder sourceChild(sourceFolder.fd(), entry.name.constData());
+        // The destination itself, met inside the source, is not copied into itself.
+        if (sourceChild.isOpen() && idOf(sourceChild.fd()) == guard) continue;
+        if (::mkdirat(destinationFolder.fd(), entry.name.constData(), 0777) != 0 && errno != EEXIST) return false;
+        const OpenFolder destinationChild(destinationFolder.fd(), entry.name.constData());
+        if (!destinationChild.isOpen()) return false;
+        // A folder that cannot be read has nothing to copy, as an empty one.
+        if (sourceChild.isOpen() &&
+            !copyTree(sourceChild, source + name + u'/', destinationChild, destination + name + u'/', guard, window))
+            return false;
     }
     return true;
 }
@@ -103,9 +207,14 @@ bool CopyNewerFiles(const QString& source, const QString& destination, SyncProgr
     if (source.isEmpty() || destination.isEmpty() || !CreateFolderPath(destination)) return false;
     const QString from = Environment::withSlash(source);
     const QString to = Environment::withSlash(destination);
-    const QString guard = QFileInfo(to).canonicalFilePath();
-    if (QFileInfo(from).canonicalFilePath() == guard) return true;
-    return copyTree(from, to, guard, window);
+    const OpenFolder sourceFolder(AT_FDCWD, QFile::encodeName(from).constData());
+    const OpenFolder destinationFolder(AT_FDCWD, QFile::encodeName(to).constData());
+    if (!destinationFolder.isOpen()) return false;
+    // A source that cannot be read has nothing to copy, as an empty one.
+    if (!sourceFolder.isOpen()) return true;
+    const FolderId guard = idOf(destinationFolder.fd());
+    if (idOf(sourceFolder.fd()) == guard) return true;
+    return copyTree(sourceFolder, from, destinationFolder, to, guard, window);
 }
 
 bool SyncFolders(PublishUi& ui, const QString& source, const QString& destination, bool showProgress) {

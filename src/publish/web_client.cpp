@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "publish/folder_sync.h"
+#include "publish/listing_prefetch.h"
 #include "publish/publish_ui.h"
 #include "publish/transfer_manager.h"
 
@@ -31,6 +32,25 @@ private:
 
 // Server files keep whole seconds: a local time less than a second later is the same time.
 constexpr qint64 kTimeToleranceMs = 1000;
+
+// Connections that list server folders ahead of the walk.
+constexpr int kListingConnections = 4;
+
+// The server folders a walk of `localFolder` into `remoteRoot` will list, in
+// the order it comes to them: the root, then each folder before its subfolders.
+void addServerFolders(const QString& localFolder, const QString& remoteFolder, QStringList& folders) {
+    folders << remoteFolder;
+    const QString parent = remoteFolder.endsWith(u'/') ? remoteFolder : remoteFolder + u'/';
+    const QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks;
+    for (const QString& name : QDir(localFolder).entryList(filter, QDir::Name))
+        addServerFolders(localFolder + u'/' + name, parent + name, folders);
+}
+
+QStringList serverFoldersFor(const QString& localFolder, const QString& remoteRoot) {
+    QStringList folders;
+    addServerFolders(localFolder, remoteRoot, folders);
+    return folders;
+}
 
 }  // namespace
 
@@ -205,7 +225,12 @@ bool WebClient::SyncFolder(const QString& localFolder, const QString& remoteFold
     const QString remote = QString(remoteFolder).replace(u'\\', u'/');
     if (!CreateRemotePath(remote)) return false;
     walkError_ = FtpError();
+    const QString remoteRoot = connection_->AbsolutePath(remote.isEmpty() ? QStringLiteral("/") : remote);
+    ListingPrefetch prefetch(target_, timeoutSeconds * 1000, serverFoldersFor(localFolder, remoteRoot),
+                             kListingConnections);
+    prefetch_ = &prefetch;
     const bool walked = UploadTree(localFolder, remote, window.get());
+    prefetch_ = nullptr;
     WaitForTransfers();
     if (cancelEvent_) return false;
     if (!walked && walkError_.failure != FtpFailure::None)
@@ -222,14 +247,18 @@ bool WebClient::ReportFailedUploads() const {
 }
 
 bool WebClient::UploadTree(const QString& localFolder, const QString& remoteFolder, SyncProgress* window) {
+    return WalkFolder(localFolder, remoteFolder, window, false);
+}
+
+bool WebClient::WalkFolder(const QString& localFolder, const QString& remoteFolder, SyncProgress* window,
+                           bool justCreated) {
     if (localFolder.isEmpty() || !connection_) return false;
     const QString local = Environment::withSlash(localFolder);
     const QString remote = remoteFolder.isEmpty() ? QStringLiteral("/") : Environment::withSlash(remoteFolder);
     const QString remembered = connection_->GetCurrentDirectory();
     std::vector<FtpEntry> listing;
-    if (!connection_->SetCurrentDirectory(remote) || !connection_->List(remote, listing)) {
+    if (!EnterFolder(remote, justCreated, listing)) {
         walkError_ = connection_->lastError();
-        connection_->SetCurrentDirectory(remembered);
         return false;
     }
     std::map<QString, const FtpEntry*> onServer;
@@ -248,13 +277,13 @@ bool WebClient::UploadTree(const QString& localFolder, const QString& remoteFold
         const FtpEntry* serverEntry = found == onServer.end() ? nullptr : found->second;
         if (item.isDir()) {
             const bool exists = serverEntry && serverEntry->isFolder;
-            if (!exists && !connection_->CreateDirectory(remote + name) &&
-                connection_->lastError().failure != FtpFailure::CommandRefused) {
+            const bool made = !exists && connection_->CreateDirectory(remote + name);
+            if (!exists && !made && connection_->lastError().failure != FtpFailure::CommandRefused) {
                 walkError_ = connection_->lastError();
                 result = false;
                 break;
             }
-            if (!UploadTree(item.filePath(), remote + name, window)) {
+            if (!WalkFolder(item.filePath(), remote + name, window, made)) {
                 result = false;
                 break;
             }
@@ -264,8 +293,17 @@ bool WebClient::UploadTree(const QString& localFolder, const QString& remoteFold
         }
         QCoreApplication::processEvents();
     }
-    connection_->SetCurrentDirectory(remembered.isEmpty() ? QStringLiteral("/") : remembered);
+    connection_->AssumeCurrentDirectory(remembered.isEmpty() ? QStringLiteral("/") : remembered);
     return result;
+}
+
+bool WebClient::EnterFolder(const QString& remote, bool justCreated, std::vector<FtpEntry>& listing) {
+    // A folder the walk has just made is empty: there is nothing to list.
+    if (justCreated || (prefetch_ && prefetch_->Take(connection_->AbsolutePath(remote), listing))) {
+        connection_->AssumeCurrentDirectory(remote);
+        return true;
+    }
+    return connection_->EnterAndList(remote, listing);
 }
 
 bool WebClient::UploadFile(const QString& localItem, const QString& name, const QString& remote,

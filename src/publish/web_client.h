@@ -9,6 +9,7 @@
 #include "platform/ftp_connection.h"
 
 class CTransferManager;
+class ListingPrefetch;
 class PublishUi;
 class SyncProgress;
 class QFileInfo;
@@ -57,6 +58,10 @@ private:
     void TryToConnect();
     // True when the attempts are to go on at once with the certificate trusted.
     bool OfferTrust(const FtpError& error);
+    // UploadTree for a server folder that the walk has just made (`justCreated`) or found.
+    bool WalkFolder(const QString& localFolder, const QString& remoteFolder, SyncProgress* window, bool justCreated);
+    // Makes `remote` current and lists it (nothing to list when `justCreated`).
+    bool EnterFolder(const QString& remote, bool justCreated, std::vector<FtpEntry>& listing);
     bool UploadFile(const QString& localItem, const QString& name, const QString& remote,
                     const FtpEntry* serverEntry);
     bool ServerCopyIsCurrent(const QFileInfo& local, const QString& remoteItem, const FtpEntry& serverEntry);
@@ -74,6 +79,8 @@ private:
     QString serverName_;
     TrustStore trustStore_;
     std::unique_ptr<FtpConnection> connection_;
+    // Listings fetched ahead of the walk under way, when there is one.
+    ListingPrefetch* prefetch_ = nullptr;
     std::unique_ptr<CTransferManager> transferManager_;
     std::atomic<bool> cancelEvent_{false};
 };

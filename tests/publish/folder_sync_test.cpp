@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -62,6 +63,34 @@ TEST_F(FolderSyncTest, CopiesMissingAndLaterFilesOnly) {
     // The copy keeps the source's time, so the next run copies nothing again.
     EXPECT_EQ(QFileInfo(path("dst/later.html")).lastModified(), kBase.addSecs(60));
     EXPECT_TRUE(prompts_.messages().isEmpty());
+}
+
+// Linked files are copied as files; a linked folder is not followed, since it
+// could lead back up the tree.
+TEST_F(FolderSyncTest, CopiesLinkedFilesButDoesNotFollowLinkedFolders) {
+    writeFile(path("elsewhere/shared.css"), "shared", kBase);
+    writeFile(path("src/page.html"), "page", kBase);
+    ASSERT_TRUE(QFile::link(path("elsewhere/shared.css"), path("src/style.css")));
+    ASSERT_TRUE(QFile::link(path("src"), path("src/loop")));
+
+    ASSERT_TRUE(SyncFolders(ui_, path("src"), path("dst"), false));
+    EXPECT_EQ(filesBelow("dst"), QStringList({"page.html", "style.css"}));
+    EXPECT_EQ(readFile(path("dst/style.css")), "shared");
+    EXPECT_FALSE(QFileInfo(path("dst/style.css")).isSymLink());
+}
+
+// A destination that holds a folder where the source has a file cannot be
+// compared: the walk stops with the message and copies nothing after it.
+TEST_F(FolderSyncTest, AFolderInTheWayOfAFileEndsTheWalk) {
+    writeFile(path("src/a.html"), "a", kBase);
+    writeFile(path("src/b.html"), "b", kBase);
+    writeFile(path("src/c.html"), "c", kBase);
+    ASSERT_TRUE(QDir().mkpath(path("dst/b.html")));
+
+    EXPECT_FALSE(SyncFolders(ui_, path("src"), path("dst"), false));
+    EXPECT_EQ(prompts_.messages(), QStringList({"File Open error"}));
+    EXPECT_EQ(readFile(path("dst/a.html")), "a");
+    EXPECT_FALSE(QFile::exists(path("dst/c.html")));
 }
 
 TEST_F(FolderSyncTest, WithoutATestingServerThePageOpensAsItIs) {

@@ -27,6 +27,8 @@ TestFtpServer::TestFtpServer(Options options) : options_(options) {
         arguments << QStringLiteral("--tls") << certificates_.filePath("cert.pem") << certificates_.filePath("key.pem");
     }
     if (!options_.mlsd) arguments << QStringLiteral("--no-mlsd");
+    if (options_.dropUploadAfterBytes > 0)
+        arguments << QStringLiteral("--drop-upload-after") << QString::number(options_.dropUploadAfterBytes);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(python(), arguments);
     if (!process_.waitForStarted(10000)) return;

@@ -13,6 +13,8 @@ public:
     struct Options {
         bool tls = false;          // explicit TLS required, with a self-signed certificate
         bool mlsd = true;          // false: the server knows only LIST
+        // Not 0: the first upload loses its connections after this many bytes.
+        int dropUploadAfterBytes = 0;
     };
 
     static constexpr const char* kUser = "tester";

@@ -1,13 +1,32 @@
 """A throw-away FTP server for the publishing tests.
 
-Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd]
+Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd] [--drop-upload-after BYTES]
 Listens on a free port of 127.0.0.1 and prints that port on its first line.
 """
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def dropping_dtp_handler(limit):
+    """A data channel that cuts the first upload short: once it has received
+    `limit` bytes it drops the data and the control connection, as a server
+    that crashes or loses its network would."""
+
+    class DroppingDTPHandler(DTPHandler):
+        dropped = False
+
+        def handle_read(self):
+            super().handle_read()
+            if self.receive and not DroppingDTPHandler.dropped and self.tot_bytes_received >= limit:
+                DroppingDTPHandler.dropped = True
+                self.cmd_channel.close()
+
+        handle_read_event = handle_read
+
+    return DroppingDTPHandler
 
 
 def main(argv):
@@ -37,6 +56,8 @@ def main(argv):
         handler.tls_data_required = True
     if "--no-mlsd" in options:
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "MLSD"}
+    if "--drop-upload-after" in options:
+        handler.dtp_handler = dropping_dtp_handler(int(options[options.index("--drop-upload-after") + 1]))
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler.authorizer = authorizer

@@ -18,6 +18,15 @@ namespace {
 
 const QDateTime kBase = QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0), Qt::UTC);
 
+FtpAccess accessTo(const TestFtpServer& server) {
+    FtpAccess access;
+    access.host = "127.0.0.1";
+    access.port = server.port();
+    access.login = TestFtpServer::kUser;
+    access.password = TestFtpServer::kPassword;
+    return access;
+}
+
 class FtpSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,6 +92,29 @@ TEST_F(FtpSyncTest, SendsNewAndNewerFilesOnly) {
     EXPECT_TRUE(prompts_.messages().isEmpty()) << prompts_.messages().join('|').toStdString();
 }
 
+// A server without MLSD lists times to the minute or the day at best: each
+// file's own time decides, at every depth.
+TEST(ListOnlyServerTest, DecidesByEachFilesOwnTime) {
+    TestFtpServer server({.mlsd = false});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir local;
+    for (const char* folder : {"", "sub/"}) {
+        writeFile(local.filePath(QString(folder) + "newer.html"), "local newer", kBase.addSecs(60));
+        writeFile(server.root() + folder + "newer.html", "server older", kBase);
+        writeFile(local.filePath(QString(folder) + "equal.html"), "local equal", kBase.addMSecs(500));
+        writeFile(server.root() + folder + "equal.html", "server same", kBase);
+    }
+    RecordingPrompts prompts;
+    RecordingPublishUi ui;
+    const FtpAccess access = accessTo(server);
+
+    EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
+    for (const char* folder : {"", "sub/"}) {
+        EXPECT_EQ(readFile(server.root() + folder + "newer.html"), "local newer") << folder;
+        EXPECT_EQ(readFile(server.root() + folder + "equal.html"), "server same") << folder;
+    }
+}
+
 TEST_F(FtpSyncTest, AnInitialPathMeansTheSameWithOrWithoutALeadingSeparator) {
     writeFile(local("index.html"), "home");
     for (const char* initialPath : {"pub/site", "/pub/site", "\\pub\\site"}) {
@@ -120,6 +152,30 @@ TEST_F(FtpSyncTest, AServerKilledMidSyncFailsClearlyAndKeepsWhatWasSent) {
     EXPECT_EQ(readFile(remote(sent)), "file " + sent.mid(1, sent.indexOf('.') - 1).toUtf8());
     ASSERT_EQ(prompts_.messages().size(), 1);
     EXPECT_TRUE(prompts_.messages()[0].contains("could not be sent")) << prompts_.messages()[0].toStdString();
+}
+
+// A server that drops the connection mid-upload keeps its old copy whole and
+// gets no leftover; the next synchronisation sends the file.
+TEST(InterruptedUploadTest, ACopyCutShortNeverReplacesTheServersFile) {
+    TestFtpServer server({.dropUploadAfterBytes = 64 * 1024});
+    ASSERT_TRUE(server.started());
+    QTemporaryDir local;
+    writeFile(server.root() + "page.html", "old copy", kBase);
+    const QByteArray content(1024 * 1024, 'n');
+    writeFile(local.filePath("page.html"), content, kBase.addSecs(60));
+    RecordingPrompts prompts;
+    RecordingPublishUi ui;
+    const FtpAccess access = accessTo(server);
+
+    EXPECT_FALSE(SyncFtp(ui, local.path(), "/", "", access, false));
+    EXPECT_EQ(readFile(server.root() + "page.html"), "old copy");
+    EXPECT_EQ(QFileInfo(server.root() + "page.html").lastModified(), kBase);
+    EXPECT_EQ(QDir(server.root()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html"}));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains("could not be sent")) << prompts.messages()[0].toStdString();
+
+    EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
+    EXPECT_EQ(readFile(server.root() + "page.html"), content);
 }
 
 TEST_F(FtpSyncTest, ALostConnectionIsReported) {
