@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     defaults.defaultCharset = QStringLiteral("windows-1252");
     const DecodedPage page = DecodePage(bytes, defaults);
     int codePage = page.codePage;
-    EncodePage(page.text, codePage, page.mark, bytes, defaults);
+    EncodePage(page.text, QByteArrayLiteral("\r\n"), codePage, page.mark, bytes, defaults);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "app/kestrova_app.h"
 #include "document/kestrova_doc.h"
 #include "platform/registry_hive.h"
-#include "plugins/plugin_session.h"
+#include "pluginrt/plugin_session.h"
 #include "support/recording_prompts.h"
 #include "support/screenshot.h"
 #include "support/temp_home.h"
