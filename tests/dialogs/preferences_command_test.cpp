@@ -76,6 +76,7 @@ TEST_F(PreferencesCommand, OkStoresWritesAndApplies) {
     ASSERT_TRUE(first && second);
     for (CChildFrame* window : pages().PageWindows())
         ASSERT_EQ(window->view()->wrapMode(), QsciScintilla::WrapNone);
+    app().browserList() = BrowserList();  // whatever this machine's browsers discovered at start-up
     int listChanges = 0;
     QObject::connect(&app(), &CKestrovaApp::browserListChanged, [&] { ++listChanges; });
 
