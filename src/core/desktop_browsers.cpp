@@ -138,6 +138,13 @@ QString expandFieldCode(QChar code, const DesktopBrowser& browser, const QString
 
 bool isUrlCode(QChar code) { return QStringLiteral("uUfF").contains(code); }
 
+// The program file a program word of an Exec line names, links followed;
+// empty when there is none.
+QString canonicalProgram(const QString& program) {
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
+
 }  // namespace
 
 QStringList SplitExec(const QString& exec) {
@@ -236,4 +243,23 @@ QStringList BrowserArguments(const QString& application, const QString& location
         return {QStringLiteral("-url"), PathToUrl(webAddress ? FirefoxLocation(location) : location)};
     const QString url = PathToUrl(location);
     return entry ? ExpandExec(*entry, url) : QStringList{url};
+}
+
+QString DesktopEntryNameFor(const QString& executable) {
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    if (wanted.isEmpty()) return {};
+    for (const QString& folder : applicationFolders()) {
+        QStringList paths;
+        QDirIterator entries(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext()) paths << entries.next();
+        paths.sort();
+        for (const QString& path : paths) {
+            const QHash<QString, QString> entry = readGroup(path, kEntryGroup);
+            if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true")) continue;
+            const QString name = unescapeValue(entry.value(QStringLiteral("Name")));
+            const QStringList exec = SplitExec(unescapeValue(entry.value(QStringLiteral("Exec"))));
+            if (!name.isEmpty() && !exec.isEmpty() && canonicalProgram(exec.first()) == wanted) return name;
+        }
+    }
+    return {};
 }

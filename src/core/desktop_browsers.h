@@ -48,3 +48,9 @@ QStringList ExpandExec(const DesktopBrowser& browser, const QString& url);
 // desktop entry gets its Exec arguments; any other just the address.
 QStringList BrowserArguments(const QString& application, const QString& location, bool webAddress,
                              const DesktopBrowser* entry);
+
+// The Name of the first desktop entry (the user's folders first) whose Exec
+// runs the program file `executable`; empty when none does. Links are followed
+// on both sides, so /usr/bin/firefox matches the entry of the program it
+// points to.
+QString DesktopEntryNameFor(const QString& executable);

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/desktop_entry_name.h"
+#include "core/desktop_browsers.h"
 #include "platform/prompts.h"
 
 namespace {
