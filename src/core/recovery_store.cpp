@@ -22,6 +22,7 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("Quorvane recovery record 1");
 const QString kSessionPrefix = QStringLiteral("session-");
 const QString kGonePrefix = QStringLiteral(".gone-");
+const QString kSetupPrefix = QStringLiteral(".new-");
 const QString kLockName = QStringLiteral("lock");
 const QString kRecordPrefix = QStringLiteral("page-");
 const QString kRecordSuffix = QStringLiteral(".rec");
@@ -53,6 +54,22 @@ int tryLock(const QString& lockPath) {
         return -1;
     }
     return fd;
+}
+
+// Removes the folders of studios that died while setting up their session
+// (between creating the folder and naming it). One whose lock is held is still
+// being set up; one whose owner has not taken its lock yet goes too, and that
+// studio then sets up another.
+void removeAbandonedSetups(const QString& root) {
+    const QDir folder(root);
+    for (const QString& name : folder.entryList({kSetupPrefix + '*'}, QDir::Dirs | QDir::Hidden)) {
+        const QString setup = folder.filePath(name);
+        const QString lockPath = setup + QLatin1Char('/') + kLockName;
+        const int lock = tryLock(lockPath);
+        if (lock < 0 && QFileInfo::exists(lockPath)) continue;
+        QDir(setup).removeRecursively();
+        if (lock >= 0) ::close(lock);
+    }
 }
 
 // Renames the folder out of every other studio's sight first, so that nobody
@@ -118,10 +135,20 @@ RecoveryStore::~RecoveryStore() {
 bool RecoveryStore::open(QString& error) {
     if (isOpen()) return true;
     if (!makePrivateFolder(root_, error)) return false;
-    QByteArray setup = encodedName(root_ + QStringLiteral(".new-XXXXXX"));
+    removeAbandonedSetups(root_);
+    // Another studio's clean-up may take a folder that is not locked yet.
+    int cause = ENOENT;
+    for (int attempt = 0; attempt < 3 && (cause == ENOENT || cause == EWOULDBLOCK); ++attempt)
+        cause = setUpSession(error);
+    return cause == 0;
+}
+
+int RecoveryStore::setUpSession(QString& error) {
+    QByteArray setup = encodedName(root_ + kSetupPrefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(setup.data())) {
+        const int cause = errno;
         error = QStringLiteral("Cannot create a folder in %1: %2").arg(root_, errnoText());
-        return false;
+        return cause;
     }
     const QString setupFolder = QFile::decodeName(setup);
     const int fd = ::open(encodedName(setupFolder + QLatin1Char('/') + kLockName).constData(),
@@ -130,14 +157,15 @@ bool RecoveryStore::open(QString& error) {
                            QString::number(QDateTime::currentMSecsSinceEpoch());
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::rename(setup.constData(), encodedName(folder).constData()) != 0) {
+        const int cause = errno;
         error = QStringLiteral("Cannot set up the recovery folder %1: %2").arg(folder, errnoText());
         if (fd >= 0) ::close(fd);
         QDir(setupFolder).removeRecursively();
-        return false;
+        return cause;
     }
     lock_ = fd;
     folder_ = folder + QLatin1Char('/');
-    return true;
+    return 0;
 }
 
 QString RecoveryStore::recordPath(int key) const {

@@ -58,7 +58,8 @@ class RecoveryStore {
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;
 
-    // Creates and locks this process's folder; false with the reason otherwise.
+    // Creates and locks this process's folder, removing those that studios
+    // killed while setting theirs up left behind; false with the reason otherwise.
     bool open(QString& error);
     bool isOpen() const { return lock_ >= 0; }
     QString folder() const { return folder_; }
@@ -79,6 +80,9 @@ class RecoveryStore {
     static bool parse(const QByteArray& bytes, RecoveryRecord& record, QString& error);
 
   private:
+    // One attempt at creating, locking and naming this process's folder: 0,
+    // or the errno of the step that failed.
+    int setUpSession(QString& error);
     QString recordPath(int key) const;
 
     QString root_;

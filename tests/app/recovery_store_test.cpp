@@ -1,6 +1,7 @@
 #include "core/recovery_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -169,4 +170,26 @@ TEST_F(RecoveryStoreTest, AFolderThatCannotBeMadeIsRefused) {
     EXPECT_TRUE(error.contains("blocker/recovery")) << error.toStdString();
     EXPECT_FALSE(store.isOpen());
     EXPECT_FALSE(store.write(1, record("/a.html", "text"), error));
+}
+
+// A studio killed between creating its folder and naming it leaves a set-up
+// folder; the next studio removes those whose owner is gone (lock free, or no
+// lock taken yet) and leaves one whose lock is held.
+TEST_F(RecoveryStoreTest, SetUpFoldersOfStudiosThatDiedAreRemovedAtTheNextOpen) {
+    for (const char* name : {".new-unlocked", ".new-nolock", ".new-held"})
+        ASSERT_TRUE(QDir().mkpath(root() + name));
+    for (const char* name : {".new-unlocked/lock", ".new-held/lock"}) {
+        QFile lock(root() + name);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+    QFile held(root() + ".new-held/lock");
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    RecoveryStore store(root());
+    QString error;
+    ASSERT_TRUE(store.open(error)) << error.toStdString();
+    QStringList left = sessionFolders();
+    left.removeOne(QFileInfo(store.folder().chopped(1)).fileName());
+    EXPECT_EQ(left, QStringList{".new-held"});
 }
