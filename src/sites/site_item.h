@@ -40,6 +40,9 @@ struct CZDKSiteItem {
     // 1 when the stored password is kept in the desktop's keychain rather than
     // enciphered in the settings; set by storing and loading the site.
     int32_t ftpPasswordInKeychain = 0;
+    // The keychain entry that holds it: each password stored gets an entry of
+    // its own, so two studios saving a site of one name never share one.
+    QString ftpKeychainEntry;
 
     bool operator==(const CZDKSiteItem&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "sites/sites.h"
 
 #include <QDir>
+#include <QUuid>
 #include <algorithm>
 #include <variant>
 
@@ -42,6 +43,15 @@ const QString kSitePath = QStringLiteral("SitePath");
 // Present (1) only while the keychain holds the site's password, so the
 // settings of a desktop without one keep their old form.
 const QString kPasswordInKeychain = QStringLiteral("TestServerFtpPasswordInKeychain");
+// The keychain entry of the site's password. Sites stored before it was kept
+// have their entry under the site's name.
+const QString kKeychainEntry = QStringLiteral("TestServerFtpKeychainEntry");
+
+// Named after the site, for people looking into their keychain, and unique, so
+// that a studio never writes over an entry another one is storing.
+QString newKeychainEntry(const QString& site) {
+    return site + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -106,15 +116,19 @@ std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name) const {
     }
     if (hive.readDword(key, kPasswordInKeychain) == 1u) {
         site->ftpPasswordInKeychain = 1;
-        site->ftpPassword = ReadKeychainPassword(name);
+        site->ftpKeychainEntry = readText(key, kKeychainEntry);
+        if (site->ftpKeychainEntry.isEmpty()) site->ftpKeychainEntry = name;
+        site->ftpPassword = ReadKeychainPassword(*site);
     }
     return site;
 }
 
 // A password the keychain holds but cannot hand over now reads as empty, and
 // the user is told why.
-QString CZDKSites::ReadKeychainPassword(const QString& name) const {
-    const SiteKeychain::Answer answer = keychain_ ? keychain_->read(name) : SiteKeychain::Answer{};
+QString CZDKSites::ReadKeychainPassword(const CZDKSiteItem& site) const {
+    const QString& name = site.name;
+    const SiteKeychain::Answer answer =
+        keychain_ ? keychain_->read(site.ftpKeychainEntry) : SiteKeychain::Answer{};
     if (answer.result == SiteKeychain::Result::Done) return answer.password;
     if (answer.result != SiteKeychain::Result::NotFound)
         showMessage(QStringLiteral("The FTP password of the site \"%1\" is kept in the keychain, "
@@ -130,10 +144,13 @@ QString CZDKSites::ReadKeychainPassword(const QString& name) const {
 CZDKSiteItem CZDKSites::WithPasswordPlaced(const CZDKSiteItem& record) {
     CZDKSiteItem placed = record;
     placed.ftpPasswordInKeychain = 0;
+    placed.ftpKeychainEntry.clear();
     if (!keychain_ || record.ftpPassword.isEmpty() || !keychain_->isAvailable()) return placed;
-    const SiteKeychain::Answer answer = keychain_->write(record.name, record.ftpPassword);
+    const QString entry = newKeychainEntry(record.name);
+    const SiteKeychain::Answer answer = keychain_->write(entry, record.ftpPassword);
     if (answer.result == SiteKeychain::Result::Done) {
         placed.ftpPasswordInKeychain = 1;
+        placed.ftpKeychainEntry = entry;
     } else {
         showMessage(QStringLiteral("The FTP password of the site \"%1\" could not be put into the "
                                    "keychain; the settings keep it enciphered.\n%2")
@@ -144,8 +161,8 @@ CZDKSiteItem CZDKSites::WithPasswordPlaced(const CZDKSiteItem& record) {
 }
 
 // Best effort: an entry that stays behind only takes room in the keychain.
-void CZDKSites::ForgetKeychainPassword(const QString& name) {
-    if (keychain_) keychain_->remove(name);
+void CZDKSites::ForgetKeychainPassword(const CZDKSiteItem& site) {
+    if (keychain_ && site.ftpPasswordInKeychain == 1) keychain_->remove(site.ftpKeychainEntry);
 }
 
 CZDKSiteItem* CZDKSites::FindSite(const QString& name) const {
@@ -198,17 +215,20 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
                 key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
         }
     }
-    if (written)
-        written = record.ftpPasswordInKeychain == 1 ? hive.writeDword(key, kPasswordInKeychain, 1)
-                  : !hive.readValue(key, kPasswordInKeychain) || hive.deleteValue(key, kPasswordInKeychain);
+    if (written && record.ftpPasswordInKeychain == 1)
+        written = hive.writeDword(key, kPasswordInKeychain, 1) &&
+                  hive.writeString(key, kKeychainEntry, record.ftpKeychainEntry.toUtf8());
+    for (const QString& valueName : {kPasswordInKeychain, kKeychainEntry})
+        if (written && record.ftpPasswordInKeychain != 1 && hive.readValue(key, valueName))
+            written = hive.deleteValue(key, valueName);
     return batch.commit() && written;
 }
 
 // The name is checked against the settings file as it is under the lock, so
 // two studios cannot both store a site of one name; the lock is released
-// before any message. It is checked once before too, so that the keychain
-// entry of a site of that name is never overwritten, and the keychain is asked
-// with no lock held.
+// before any message. It is checked once before too, so that the user hears of
+// a taken name before the keychain is asked (with no lock held). A studio that
+// loses the race removes only its own keychain entry.
 bool CZDKSites::AddSite(const CZDKSiteItem& record) {
     if (!IsSiteNameFree(record.name)) return false;
     const CZDKSiteItem placed = WithPasswordPlaced(record);
@@ -216,12 +236,12 @@ bool CZDKSites::AddSite(const CZDKSiteItem& record) {
     const QString problem = NameProblem(placed.name, {});
     const bool saved = problem.isEmpty() && SaveSite(placed);
     const bool committed = batch.commit();
+    if (!problem.isEmpty() || !saved || !committed) ForgetKeychainPassword(placed);
     if (!problem.isEmpty()) {
         showMessage(problem);
         return false;
     }
     if (!saved || !committed) {
-        if (placed.ftpPasswordInKeychain == 1) ForgetKeychainPassword(placed.name);
         reportNotStored(placed.name);
         return false;
     }
@@ -230,8 +250,8 @@ bool CZDKSites::AddSite(const CZDKSiteItem& record) {
 }
 
 // A rename deletes the old key and writes the new one in one file write.
-// The keychain entry follows the site: a renamed site's entry moves to the new
-// name, and one the settings now hold instead goes once they hold it.
+// The password goes to a new keychain entry; the old entry goes once the
+// settings name the new one (or hold the password themselves).
 bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     CZDKSiteItem* stored = FindSite(oldName);
     if (!stored) return false;
@@ -244,17 +264,16 @@ bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     const bool moved = problem.isEmpty() && (!renamed || section_.DeleteSubkey(oldName));
     const bool saved = moved && SaveSite(placed);
     const bool committed = batch.commit();
+    if (!problem.isEmpty() || !moved || !committed || !saved) ForgetKeychainPassword(placed);
     if (!problem.isEmpty()) {
         showMessage(problem);
         return false;
     }
     if (!moved || !committed || !saved) {
-        if (renamed && placed.ftpPasswordInKeychain == 1) ForgetKeychainPassword(placed.name);
         if (moved) reportNotStored(placed.name);
         return false;
     }
-    if (stored->ftpPasswordInKeychain == 1 && (renamed || placed.ftpPasswordInKeychain != 1))
-        ForgetKeychainPassword(oldName);
+    ForgetKeychainPassword(*stored);
     *stored = placed;
     return true;
 }
@@ -267,7 +286,7 @@ bool CZDKSites::RemoveSite(const QString& name) {
     if (!section_.DeleteSubkey(name) && RegistryHive::instance().keyExists(siteKey(name)))
         return false;
     const bool wasCurrent = sameName((*it)->name, GetCurrentSiteName());
-    if ((*it)->ftpPasswordInKeychain == 1) ForgetKeychainPassword((*it)->name);
+    ForgetKeychainPassword(**it);
     items_.erase(it);
     if (wasCurrent) SetSiteName(items_.empty() ? QString() : items_.back()->name);
     return true;

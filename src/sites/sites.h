@@ -15,7 +15,7 @@ class QWidget;
 // the current site named by the "Site Name" setting. Every change is written
 // through at once. Site names are unique without regard to letter case, as the
 // registry's key names are. With a keychain that answers, the FTP passwords are
-// kept there, one entry per site, and the settings hold none of them.
+// kept there, one entry per stored password, and the settings hold none of them.
 class CZDKSites {
 public:
     // Runs the Site definition dialog on a record: true when the user accepted
@@ -67,10 +67,11 @@ private:
     // Why `name` cannot be given to a site (the site called `renaming` aside); empty when it can.
     QString NameProblem(const QString& name, const QString& renaming) const;
     std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name) const;
-    QString ReadKeychainPassword(const QString& name) const;
+    QString ReadKeychainPassword(const CZDKSiteItem& site) const;
     // A copy of `record` that says where its password is kept, after putting it into the keychain.
     CZDKSiteItem WithPasswordPlaced(const CZDKSiteItem& record);
-    void ForgetKeychainPassword(const QString& name);
+    // Removes the keychain entry that holds the password of `site`, if any.
+    void ForgetKeychainPassword(const CZDKSiteItem& site);
 
     std::vector<std::unique_ptr<CZDKSiteItem>> items_;
     CZDKSectionKey section_{kSitesSection};

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 #include <csignal>
+#include <iostream>
 
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
@@ -36,6 +40,13 @@ std::optional<uint32_t> keychainMark(const QString& site) {
     return RegistryHive::instance().readDword(siteKey(site), "TestServerFtpPasswordInKeychain");
 }
 
+// The keychain entry the settings name for the site's password.
+QString keychainEntry(const QString& site) {
+    return QString::fromUtf8(RegistryHive::instance()
+                                 .readString(siteKey(site), "TestServerFtpKeychainEntry")
+                                 .value_or("<missing>"));
+}
+
 QByteArray settingsFile() {
     QFile file(Environment::registryFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -65,8 +76,8 @@ protected:
             GTEST_SKIP() << "runs under tests/sites/with-secret-service";
         ASSERT_TRUE(keychain.isAvailable());
     }
-    QString inKeychain(const QString& site) {
-        const SiteKeychain::Answer answer = keychain.read(site);
+    QString inKeychain(const QString& entry) {
+        const SiteKeychain::Answer answer = keychain.read(entry);
         return answer.result == SiteKeychain::Result::Done ? answer.password : QStringLiteral("<none>");
     }
 };
@@ -98,7 +109,9 @@ TEST_F(Keychain, PasswordsAreKeptThereAndFollowTheirSite) {
     CZDKSites sites(settings.siteName, &keychain);
     ASSERT_TRUE(sites.AddSite(ftpSite("Shop")));
     EXPECT_TRUE(prompts.records().empty());
-    EXPECT_EQ(inKeychain("Shop"), kPassword);
+    const QString added = keychainEntry("Shop");
+    EXPECT_TRUE(added.startsWith("Shop ")) << added.toStdString();
+    EXPECT_EQ(inKeychain(added), kPassword);
     EXPECT_EQ(storedPassword("Shop"), "");
     EXPECT_EQ(keychainMark("Shop"), 1u);
     EXPECT_FALSE(settingsFile().contains(EncipherSitePassword(kPassword.toUtf8(), SitePasswordKey()).left(16)));
@@ -111,37 +124,81 @@ TEST_F(Keychain, PasswordsAreKeptThereAndFollowTheirSite) {
     CZDKSiteItem renamed = *loaded->FindSite("Shop");
     renamed.name = "Store";
     ASSERT_TRUE(loaded->UpdateSite(renamed, "Shop"));
-    EXPECT_EQ(inKeychain("Shop"), "<none>");
-    EXPECT_EQ(inKeychain("Store"), kPassword);
+    const QString moved = keychainEntry("Store");
+    EXPECT_EQ(inKeychain(added), "<none>");
+    EXPECT_EQ(inKeychain(moved), kPassword);
 
     CZDKSiteItem cleared = renamed;
     cleared.ftpPassword.clear();
     ASSERT_TRUE(loaded->UpdateSite(cleared, "Store"));
-    EXPECT_EQ(inKeychain("Store"), "<none>") << "an emptied password leaves no entry";
+    EXPECT_EQ(inKeychain(moved), "<none>") << "an emptied password leaves no entry";
     EXPECT_FALSE(keychainMark("Store"));
+    EXPECT_EQ(keychainEntry("Store"), "<missing>");
 
     ASSERT_TRUE(loaded->UpdateSite(renamed, "Store"));
+    const QString last = keychainEntry("Store");
+    EXPECT_EQ(inKeychain(last), kPassword);
     ASSERT_TRUE(loaded->RemoveSite("Store"));
-    EXPECT_EQ(inKeychain("Store"), "<none>");
+    EXPECT_EQ(inKeychain(last), "<none>");
     EXPECT_TRUE(prompts.records().empty());
 }
 
 // Sites stored before there was a keychain keep their enciphered password
-// until they are saved again; it goes only once the keychain holds it.
-TEST_F(Keychain, ASiteStoredBeforeMovesIntoItWhenSaved) {
+// until they are saved again; it goes only once the keychain holds it. One
+// whose entry is under the site's name (kept before entries had names of
+// their own) is read from there and moves to an entry of its own when saved.
+TEST_F(Keychain, SitesStoredBeforeAreReadAndMoveWhenSaved) {
     CZDKSites before(settings.siteName);
     ASSERT_TRUE(before.AddSite(ftpSite("Old")));
+    ASSERT_TRUE(before.AddSite(ftpSite("Named")));
     const QByteArray enciphered = storedPassword("Old");
+    ASSERT_TRUE(RegistryHive::instance().writeDword(siteKey("Named"), "TestServerFtpPasswordInKeychain", 1));
+    ASSERT_EQ(keychain.write("Named", kPassword).result, SiteKeychain::Result::Done);
 
     const auto loaded = reload(&keychain);
     EXPECT_EQ(*loaded->FindSite("Old"), ftpSite("Old"));
     EXPECT_EQ(storedPassword("Old"), enciphered);
     EXPECT_EQ(inKeychain("Old"), "<none>");
+    EXPECT_EQ(loaded->FindSite("Named")->ftpPassword, kPassword);
 
-    ASSERT_TRUE(loaded->UpdateSite(*loaded->FindSite("Old"), "Old"));
-    EXPECT_EQ(inKeychain("Old"), kPassword);
-    EXPECT_EQ(storedPassword("Old"), "");
-    EXPECT_EQ(keychainMark("Old"), 1u);
+    for (const QString name : {"Old", "Named"}) {
+        ASSERT_TRUE(loaded->UpdateSite(*loaded->FindSite(name), name));
+        EXPECT_EQ(inKeychain(keychainEntry(name)), kPassword);
+        EXPECT_EQ(storedPassword(name), "");
+        EXPECT_EQ(keychainMark(name), 1u);
+    }
+    EXPECT_EQ(inKeychain("Named"), "<none>");
+    EXPECT_TRUE(prompts.records().empty());
+}
+
+// Two studios add a site of one name while the keychain is slow to answer
+// (held stopped until both have asked it). One of them stores the site; the
+// site keeps that studio's password, not the one the other studio put into
+// the keychain before it lost.
+TEST_F(Keychain, TwoStudiosAddingOneNameKeepTheWinnersPassword) {
+    const pid_t keyring = pid_t(qEnvironmentVariableIntValue("QUORVANE_KEYRING_PID"));
+    ASSERT_EQ(::kill(keyring, SIGSTOP), 0);
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=KeychainStudio.DISABLED_AddsShared"});
+    ASSERT_TRUE(other.waitForReadyRead(60000)) << "the other studio did not start";
+    // Its keychain write is on its way once it said so; this one's follows.
+    QTimer::singleShot(1000, [keyring] { ::kill(keyring, SIGCONT); });
+    CZDKSites sites(settings.siteName, &keychain);
+    CZDKSiteItem mine = ftpSite("Shared");
+    mine.ftpPassword = "this studio's";
+    const bool added = sites.AddSite(mine);
+    ::kill(keyring, SIGCONT);
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QByteArray otherSaid = other.readAllStandardOutput();
+
+    const bool otherAdded = otherSaid.contains("added");
+    EXPECT_NE(added, otherAdded) << otherSaid.toStdString();
+    const auto loaded = reload(&keychain);
+    ASSERT_TRUE(loaded->FindSite("Shared"));
+    EXPECT_EQ(loaded->FindSite("Shared")->ftpPassword.toStdString(),
+              otherAdded ? "the other studio's" : mine.ftpPassword.toStdString());
 }
 
 // Stops the keyring so that it keeps its name on the bus but answers nothing.
@@ -168,4 +225,17 @@ TEST_F(Keychain, ATimeOutFallsBackToTheSettingsWithAMessage) {
     EXPECT_TRUE(prompts.records().empty());
     EXPECT_EQ(DecipherSitePassword(storedPassword("Slower"), SitePasswordKey()), kPassword.toUtf8());
     ::kill(keyring, SIGCONT);
+}
+
+// The other studio of TwoStudiosAddingOneNameKeepTheWinnersPassword, run in a
+// process of its own in that test's home and keychain.
+TEST(KeychainStudio, DISABLED_AddsShared) {
+    RecordingPrompts prompts;
+    CZDKSettings settings;
+    SiteKeychain keychain;
+    CZDKSites sites(settings.siteName, &keychain);
+    CZDKSiteItem site = ftpSite("Shared");
+    site.ftpPassword = "the other studio's";
+    std::cout << "adding" << std::endl;
+    std::cout << (sites.AddSite(site) ? "added" : "refused") << std::endl;
 }
