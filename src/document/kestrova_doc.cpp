@@ -270,6 +270,7 @@ void CKestrovaDoc::OnTextModified() {
     if (timer) timer->stop();
     host_.repaintFrame();
     UpdateModifiedMarker();
+    emit host_.pageEvents().pageTextChanged(this);
     if (host_.textUpdates().InProgress()) return;
     PreviewCurrent = false;
     DesignInSync = false;

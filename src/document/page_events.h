@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "document/kestrova_doc.h"
+
 // The page events of the studio, in one place: the page documents, their
 // windows and the commands around them emit them; the plug-in host listens
 // and tells the running plug-in.
@@ -22,6 +24,8 @@ signals:
     // The selected page tab is about to change to another existing tab, and has.
     void tabChanging();
     void tabChanged();
+    // The text of `page` changed, by the user or by the program.
+    void pageTextChanged(CKestrovaDoc* page);
     // A page window has closed.
     void pageWindowClosed();
     // The last page tab has been removed.

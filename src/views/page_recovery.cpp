@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "document/kestrova_doc.h"
+#include "document/page_events.h"
 #include "platform/prompts.h"
 #include "ui/main_frame.h"
 #include "views/child_frame.h"
@@ -50,7 +51,10 @@ QString restoreQuestion(const QList<RecoveryRecord>& records) {
 
 PageRecovery::PageRecovery(CZDKMultiDocTemplate& pages, const QString& folder)
     : pages_(pages), store_(folder) {
+    timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &PageRecovery::SaveNow);
+    connect(&pages_.pageEvents(), &PageEvents::pageTextChanged, this,
+            &PageRecovery::NoteTextChange);
 }
 
 PageRecovery::~PageRecovery() {
@@ -73,41 +77,57 @@ void PageRecovery::Start() {
                     {}, Prompts::Icon::Warning);
         return;
     }
-    timer_.start(saveInterval);
+    // Pages changed before the folder was there are kept at once.
+    SaveNow();
 }
 
 void PageRecovery::SaveNow() {
+    timer_.stop();
     if (!store_.isOpen()) return;
-    for (CChildFrame* window : pages_.PageWindows()) Update(window->document());
+    for (CChildFrame* window : pages_.PageWindows()) {
+        CKestrovaDoc* page = window->document();
+        const auto found = kept_.constFind(page);
+        if (found == kept_.constEnd() || found->changed) Update(page);
+    }
 }
 
-void PageRecovery::Track(CKestrovaDoc* page) {
-    if (kept_.contains(page)) return;
-    kept_.insert(page, Kept{nextKey_++, 0});
+PageRecovery::Kept& PageRecovery::Track(CKestrovaDoc* page) {
+    auto found = kept_.find(page);
+    if (found != kept_.end()) return *found;
     connect(page, &QObject::destroyed, this, [this, page] { Forget(page); });
     // The modified marker comes and goes with the title: a saved page's record
     // goes at once rather than at the next tick.
-    connect(page, &CKestrovaDoc::titleChanged, this, [this, page] { Update(page); });
+    connect(page, &CKestrovaDoc::titleChanged, this, [this, page] {
+        if (!page->IsModified()) Update(page);
+    });
+    return *kept_.insert(page, Kept{nextKey_++, false, true});
+}
+
+// A page that is not modified has no record to bring up to date (one that
+// stops being modified loses its record through its title).
+void PageRecovery::NoteTextChange(CKestrovaDoc* page) {
+    Track(page).changed = true;
+    if (store_.isOpen() && page->IsModified() && !timer_.isActive()) timer_.start(saveInterval);
 }
 
 void PageRecovery::Update(CKestrovaDoc* page) {
+    Kept& kept = Track(page);
     if (!store_.isOpen()) return;
-    Track(page);
-    Kept& kept = kept_[page];
+    kept.changed = false;
     if (!page->IsModified()) {
         if (kept.written) store_.forget(kept.key);
-        kept.written = 0;
+        kept.written = false;
         return;
     }
-    const RecoveryRecord record = recordOf(*page);
-    const size_t hash =
-        qHashMulti(1, record.path, record.codePage, record.byteOrderMark, record.text);
-    if (hash == kept.written) return;
     QString error;
-    if (store_.write(kept.key, record, error))
-        kept.written = hash;
-    else
-        ReportWriteFailure(error);
+    if (store_.write(kept.key, recordOf(*page), error)) {
+        kept.written = true;
+        return;
+    }
+    ReportWriteFailure(error);
+    // Tried again on the timer: the disk may have room by then.
+    kept.changed = true;
+    timer_.start(saveInterval);
 }
 
 void PageRecovery::Forget(const CKestrovaDoc* page) {

@@ -20,12 +20,15 @@ class PageRecovery : public QObject {
     PageRecovery(CZDKMultiDocTemplate& pages, const QString& folder);
     ~PageRecovery() override;
 
-    // Opens this studio's recovery folder and starts the timer. A folder that
-    // cannot be set up is reported; the studio runs on without recovery.
+    // Opens this studio's recovery folder. A folder that cannot be set up is
+    // reported; the studio runs on without recovery.
     void Start();
-    // Brings every page's record up to date: written for a modified page,
-    // removed for one that is not.
+    // Brings the record of every page changed since its last record up to
+    // date: written for a modified page, removed for one that is not.
     void SaveNow();
+    // Whether a change waits for the timer. Nothing runs while no page has
+    // changed since its last record, so an idle studio stays asleep.
+    bool IsSavePending() const { return timer_.isActive(); }
     // Offers the pages that studios no longer running left behind; the records
     // are removed whatever the answer.
     void OfferAbandonedPages();
@@ -37,10 +40,12 @@ class PageRecovery : public QObject {
   private:
     struct Kept {
         int key = 0;
-        size_t written = 0;  // hash of the record last written; 0 when none
+        bool written = false;  // a record of the page is on disk
+        bool changed = false;  // the text changed since that record
     };
 
-    void Track(CKestrovaDoc* page);
+    Kept& Track(CKestrovaDoc* page);
+    void NoteTextChange(CKestrovaDoc* page);
     void Update(CKestrovaDoc* page);
     void Forget(const CKestrovaDoc* page);
     bool Restore(const RecoveryRecord& record);

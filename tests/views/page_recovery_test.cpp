@@ -14,29 +14,40 @@ QString recoveryRoot() {
     return Environment::dataFolder() + "Recovery/";
 }
 
-// The records the studios in this home keep now.
-QList<RecoveryRecord> keptRecords() {
+// The record files the studios with recovery folders under `root` keep now.
+QStringList recordFiles(const QString& root = recoveryRoot()) {
+    QStringList files;
+    const QDir rootFolder(root);
+    for (const QString& session : rootFolder.entryList({"session-*"}, QDir::Dirs)) {
+        const QDir folder(rootFolder.filePath(session));
+        for (const QString& name : folder.entryList({"page-*.rec"}, QDir::Files))
+            files << folder.filePath(name);
+    }
+    return files;
+}
+
+QList<RecoveryRecord> keptRecords(const QString& root = recoveryRoot()) {
     QList<RecoveryRecord> records;
-    const QDir root(recoveryRoot());
-    for (const QString& session : root.entryList({"session-*"}, QDir::Dirs)) {
-        const QDir folder(root.filePath(session));
-        for (const QString& name : folder.entryList({"page-*.rec"}, QDir::Files)) {
-            QFile file(folder.filePath(name));
-            RecoveryRecord record;
-            QString error;
-            if (file.open(QIODevice::ReadOnly) &&
-                RecoveryStore::parse(file.readAll(), record, error))
-                records << record;
-        }
+    for (const QString& path : recordFiles(root)) {
+        QFile file(path);
+        RecoveryRecord record;
+        QString error;
+        if (file.open(QIODevice::ReadOnly) && RecoveryStore::parse(file.readAll(), record, error))
+            records << record;
     }
     return records;
 }
 
-QList<RecoveryRecord> waitForRecords(qsizetype count) {
+QList<RecoveryRecord> waitForRecords(qsizetype count, const QString& root = recoveryRoot()) {
     QDeadlineTimer deadline(10000);
-    while (keptRecords().size() != count && !deadline.hasExpired())
+    while (keptRecords(root).size() != count && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return keptRecords();
+    return keptRecords(root);
+}
+
+void idleFor(int milliseconds) {
+    QDeadlineTimer idle(milliseconds);
+    while (!idle.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 QByteArray contentsOf(const QString& path) {
@@ -85,6 +96,42 @@ TEST_F(PageRecoveryTest, ModifiedPagesAreKeptUntilSavedOrTheStudioEnds) {
 
     app_.reset();
     EXPECT_EQ(QDir(recoveryRoot()).entryList({"session-*"}, QDir::Dirs), QStringList());
+}
+
+// The timer runs only while a change waits for its record: an idle modified
+// page is neither copied nor written again, and each edit is written once.
+// Removing the record behind the studio's back shows every later write.
+TEST_F(PageRecoveryTest, OnlyAChangedPageIsWrittenAndIdlePagesWakeNothing) {
+    CKestrovaDoc* page = openPage("<p>old</p>");
+    const QString root = home_.file("Watched/");
+    PageRecovery recovery(pages(), root);
+    recovery.Start();
+    EXPECT_FALSE(recovery.IsSavePending()) << "an unmodified page needs no record";
+
+    const int fewPeriods = 5 * PageRecovery::SaveInterval();
+    QByteArray typed;
+    for (const char* edit : {"1", "2"}) {
+        type(page, edit);
+        typed += edit;
+        EXPECT_TRUE(recovery.IsSavePending());
+        const QList<RecoveryRecord> kept = waitForRecords(1, root);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept[0].text, "<p>old</p>" + typed);
+        EXPECT_FALSE(recovery.IsSavePending()) << "the timer stops once the change is kept";
+
+        for (const QString& file : recordFiles(root)) ASSERT_TRUE(QFile::remove(file));
+        idleFor(fewPeriods);
+        EXPECT_FALSE(recovery.IsSavePending());
+        EXPECT_EQ(recordFiles(root), QStringList()) << "an idle page is not written again";
+    }
+
+    // Before a plug-in runs, the change is kept at once, not on the timer.
+    type(page, "3");
+    recovery.SaveNow();
+    EXPECT_FALSE(recovery.IsSavePending());
+    const QList<RecoveryRecord> kept = keptRecords(root);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].text, "<p>old</p>123");
 }
 
 // Pages a crashed studio kept come back modified, with the encoding they had,
