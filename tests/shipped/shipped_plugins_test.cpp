@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -171,6 +172,12 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
     settingsField("Menu name", "Top menu");
     EXPECT_TRUE(becomesTrue([preview] { return preview->property("title").toString() == "Top menu"; }));
     settingsField("Menu name", "Main menu");
+    if (auto* tabs = page->findChild<QTabWidget*>("SubViewTab");
+        tabs && !qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR")) {
+        tabs->setCurrentWidget(page->menuPreviewPage());
+        saveScreenshotOnceRefreshed(*frame, "menu_builder_preview.png");
+        tabs->setCurrentIndex(0);
+    }
     inPane<QPushButton>(1, "Insert")->click();
     ASSERT_TRUE(page->document()->OnSaveDocument(path));
     saveScreenshotOnceRefreshed(*frame, "menu_builder_design_view.png");
