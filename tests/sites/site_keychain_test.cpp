@@ -190,7 +190,8 @@ TEST_F(Keychain, TwoStudiosAddingOneNameKeepTheWinnersPassword) {
     mine.ftpPassword = "this studio's";
     const bool added = sites.AddSite(mine);
     ::kill(keyring, SIGCONT);
-    ASSERT_TRUE(other.waitForFinished(60000));
+    // It may have ended already while this studio waited for the keychain.
+    ASSERT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000));
     const QByteArray otherSaid = other.readAllStandardOutput();
 
     const bool otherAdded = otherSaid.contains("added");
