@@ -45,5 +45,8 @@ void InstallAccessibility() {
     if (installed || !qApp) return;
     installed = true;
     QAccessible::installFactory(pageAreaInterface);
-    qApp->installEventFilter(new AccessibleNamer);
+    // Owned by the application whose events it filters.
+    auto* namer = new AccessibleNamer;
+    namer->setParent(qApp);
+    qApp->installEventFilter(namer);
 }
