@@ -77,6 +77,19 @@ TEST_F(TransferManagerTest, RunsTenAtOnceAndStartsTheRestInOrder) {
     for (int i = 1; i <= 12; ++i) EXPECT_TRUE(reports_[i].first) << reports_[i].second.toStdString();
 }
 
+TEST_F(TransferManagerTest, LaterJobsGoOverTheConnectionsEarlierOnesLoggedIn) {
+    TestFtpServer counting({.reportLogins = true});
+    ASSERT_TRUE(counting.started());
+    manager_.setMaxRunning(2);
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QStringLiteral("file%1").arg(i);
+        manager_.AddUpload(targetOf(counting), local(name, "x"), name, "/", 2, 1, 1);
+    }
+    ASSERT_TRUE(allReported(12));
+    for (int i = 1; i <= 12; ++i) EXPECT_TRUE(reports_[i].first) << reports_[i].second.toStdString();
+    EXPECT_EQ(counting.logins(), 2);
+}
+
 TEST_F(TransferManagerTest, StartsEveryPendingJobThatFitsInOnePass) {
     manager_.setMaxRunning(1);
     for (int i = 1; i <= 4; ++i) upload(QStringLiteral("file%1").arg(i));
