@@ -320,8 +320,9 @@ namespace {
 // How long to wait for the sockets of a request. libcurl 7.88 can be left with
 // nothing to wait on: after a quick EPSV answer it has the data address but has
 // not yet opened the data connection, and waiting on its (empty) socket set would
-// stall until the time-out. With no socket to watch, it is called again at once.
-int pollMilliseconds(CURLM* requests) {
+// stall until the time-out. With no socket to watch, it is called again at once
+// (`idleRounds` 0: the next call opens the data connection), then after 1 ms.
+int pollMilliseconds(CURLM* requests, int idleRounds) {
     long timeout = -1;
     curl_multi_timeout(requests, &timeout);
     fd_set read, write, error;
@@ -330,7 +331,7 @@ int pollMilliseconds(CURLM* requests) {
     FD_ZERO(&error);
     int highest = -1;
     curl_multi_fdset(requests, &read, &write, &error, &highest);
-    if (highest < 0) return timeout == 0 ? 0 : 1;
+    if (highest < 0) return timeout == 0 || idleRounds == 0 ? 0 : 1;
     return static_cast<int>(timeout < 0 ? 1000 : std::min(timeout, 1000L));
 }
 
@@ -342,13 +343,15 @@ int FtpConnection::run() {
     auto* requests = static_cast<CURLM*>(requests_);
     if (!requests || curl_multi_add_handle(requests, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
-    for (int running = 1;;) {
+    for (int running = 1, idleRounds = 0;;) {
         if (curl_multi_perform(requests, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) break;
-        curl_multi_poll(requests, nullptr, 0, pollMilliseconds(requests), nullptr);
+        const int wait = pollMilliseconds(requests, idleRounds);
+        idleRounds = wait == 0 ? idleRounds + 1 : 0;
+        if (wait > 0) curl_multi_poll(requests, nullptr, 0, wait, nullptr);
     }
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(requests, &left))

@@ -41,14 +41,21 @@ void TransferWorker::Run() {
     if (cancelled()) {
         // Cancelled before it started: no connection is opened.
         statusText = CancelledText();
-        owner_.PostFinished(this, false);
+        Report(false);
     } else {
         PostPhase("Initializing");
         Conclude(Job());
     }
+}
+
+void TransferWorker::Report(bool succeeded) {
     // A connection whose job failed or was cut off is closed here, off the
-    // user-interface thread; only a sound one goes back for the next job.
-    if (failed || cancelled()) connection_.reset();
+    // user-interface thread; only a sound one goes back for the next job. This
+    // is settled before the report goes out: the manager cancels the worker as
+    // soon as it hears of it, and a sound connection must not be taken for a
+    // cut one then.
+    if (!succeeded) connection_.reset();
+    owner_.PostFinished(this, succeeded);
 }
 
 void TransferWorker::PostPhase(const char* phase) { owner_.PostPhase(number_, QString::fromLatin1(phase)); }
@@ -105,7 +112,7 @@ void TransferWorker::Conclude(const QString& failure) {
         statusText = SuccessText();
         succeeded = true;
     }
-    owner_.PostFinished(this, succeeded);
+    Report(succeeded);
 }
 
 QString CUploadThread::CancelledText() const { return quoted(fileName) + QStringLiteral(" upload cancelled."); }

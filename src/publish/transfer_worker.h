@@ -68,6 +68,8 @@ protected:
 
 private:
     void Run();
+    // Tells the manager the job is over; keeps the connection only after a success.
+    void Report(bool succeeded);
     // Waits up to the retry delay for the cancel flag; true when it was set.
     bool WaitForCancel() const;
 

@@ -223,16 +223,7 @@ TEST_F(BrowserPreview, APageOfAnFtpSiteIsUploadedAndItsAddressAnswers) {
 
     install("alpha", "Alpha", true);
     start();
-    CZDKSiteItem site("Remote", home.file("Site"));
-    site.accessKind = SiteAccessFtp;
-    site.testServerFolder = home.file("Site");
-    site.ftpHost = "127.0.0.1";
-    site.ftpPort = server.port();
-    site.ftpLogin = TestFtpServer::kUser;
-    site.ftpPassword = TestFtpServer::kPassword;
-    site.ftpInitialPath = "www";
-    site.ftpUrlPrefix = "http://127.0.0.1:" + port;
-    ASSERT_TRUE(app->sites().AddSite(site));
+    ASSERT_TRUE(app->sites().AddSite(ftpSiteOf(server, "Remote", home.file("Site"), "http://127.0.0.1:" + port)));
     ASSERT_TRUE(app->SetSiteName("Remote"));
     ASSERT_TRUE(openPage("Site/menu/page.html"));
 

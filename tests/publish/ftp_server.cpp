@@ -29,6 +29,7 @@ TestFtpServer::TestFtpServer(Options options) : options_(options) {
     if (!options_.mlsd) arguments << QStringLiteral("--no-mlsd");
     if (options_.dropUploadAfterBytes > 0)
         arguments << QStringLiteral("--drop-upload-after") << QString::number(options_.dropUploadAfterBytes);
+    if (options_.reportLogins) arguments << QStringLiteral("--report-logins");
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(python(), arguments);
     if (!process_.waitForStarted(10000)) return;
@@ -43,6 +44,13 @@ void TestFtpServer::Kill() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished(10000);
+}
+
+int TestFtpServer::logins() {
+    process_.waitForReadyRead(0);
+    while (process_.canReadLine())
+        if (process_.readLine().trimmed() == "login") ++logins_;
+    return logins_;
 }
 
 bool TestFtpServer::makeCertificate() {

@@ -15,6 +15,7 @@ public:
         bool mlsd = true;          // false: the server knows only LIST
         // Not 0: the first upload loses its connections after this many bytes.
         int dropUploadAfterBytes = 0;
+        bool reportLogins = false;  // lets logins() count them
     };
 
     static constexpr const char* kUser = "tester";
@@ -31,6 +32,8 @@ public:
     // "AB:CD:..." of the server's certificate (TLS only).
     QString fingerprint() const { return fingerprint_; }
     void Kill();
+    // The logins so far (reportLogins only).
+    int logins();
 
 private:
     bool makeCertificate();
@@ -40,5 +43,6 @@ private:
     QTemporaryDir certificates_;
     QProcess process_;
     uint16_t port_ = 0;
+    int logins_ = 0;
     QString fingerprint_;
 };

@@ -1,7 +1,8 @@
 """A throw-away FTP server for the publishing tests.
 
-Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd] [--drop-upload-after BYTES]
-Listens on a free port of 127.0.0.1 and prints that port on its first line.
+Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd] [--drop-upload-after BYTES] [--report-logins]
+Listens on a free port of 127.0.0.1 and prints that port on its first line;
+with --report-logins, a line "login" for every login after it.
 """
 import sys
 
@@ -58,6 +59,15 @@ def main(argv):
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "MLSD"}
     if "--drop-upload-after" in options:
         handler.dtp_handler = dropping_dtp_handler(int(options[options.index("--drop-upload-after") + 1]))
+    if "--report-logins" in options:
+        base = handler
+
+        class ReportingHandler(base):
+            def on_login(self, username):
+                print("login", flush=True)
+                super().on_login(username)
+
+        handler = ReportingHandler
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler.authorizer = authorizer

@@ -41,3 +41,17 @@ FtpTarget targetOf(const TestFtpServer& server) {
     target.passive = true;
     return target;
 }
+
+CZDKSiteItem ftpSiteOf(const TestFtpServer& server, const QString& name, const QString& localRoot,
+                       const QString& urlPrefix) {
+    CZDKSiteItem site(name, localRoot);
+    site.accessKind = SiteAccessFtp;
+    site.testServerFolder = localRoot;
+    site.ftpHost = QStringLiteral("127.0.0.1");
+    site.ftpPort = server.port();
+    site.ftpLogin = QString::fromLatin1(TestFtpServer::kUser);
+    site.ftpPassword = QString::fromLatin1(TestFtpServer::kPassword);
+    site.ftpInitialPath = QStringLiteral("www");
+    site.ftpUrlPrefix = urlPrefix;
+    return site;
+}

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ftp_connection.h"
+#include "sites/site_item.h"
 
 class TestFtpServer;
 
@@ -16,3 +17,7 @@ QByteArray readFile(const QString& path);
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // The login to a test server.
 FtpTarget targetOf(const TestFtpServer& server);
+// A site `name` with its local root at `localRoot`, published to the `www`
+// folder of `server` and seen on the web under `urlPrefix`.
+CZDKSiteItem ftpSiteOf(const TestFtpServer& server, const QString& name, const QString& localRoot,
+                       const QString& urlPrefix);

@@ -27,15 +27,8 @@ TEST(TestingServerCommand, PublishesThePageAndStoresTheTrustedCertificate) {
 
     CZDKSettings settings;
     CZDKSites sites{settings.siteName};
-    CZDKSiteItem site("Shop", home.file("Site"));
-    site.accessKind = SiteAccessFtp;
-    site.testServerFolder = home.file("Site");
+    CZDKSiteItem site = ftpSiteOf(server, "Shop", home.file("Site"), "http://shop.example");
     site.ftpHost = "ftp://127.0.0.1";
-    site.ftpPort = server.port();
-    site.ftpLogin = TestFtpServer::kUser;
-    site.ftpPassword = TestFtpServer::kPassword;
-    site.ftpInitialPath = "www";
-    site.ftpUrlPrefix = "http://shop.example";
     site.ftpRequireTls = 1;
     ASSERT_TRUE(sites.AddSite(site));
     ASSERT_TRUE(sites.SetSiteName("Shop"));

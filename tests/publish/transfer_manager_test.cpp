@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ftp_server.h"
 #include "publish/transfer_manager.h"
@@ -75,6 +77,23 @@ TEST_F(TransferManagerTest, RunsTenAtOnceAndStartsTheRestInOrder) {
     EXPECT_EQ(waiting[1], std::deque<int>({12}));
     EXPECT_TRUE(waiting[2].empty());
     for (int i = 1; i <= 12; ++i) EXPECT_TRUE(reports_[i].first) << reports_[i].second.toStdString();
+}
+
+TEST_F(TransferManagerTest, LaterJobsGoOverTheConnectionsEarlierOnesLoggedIn) {
+    TestFtpServer counting({.reportLogins = true});
+    ASSERT_TRUE(counting.started());
+    for (int i = 1; i <= 60; ++i) {
+        const QString name = QStringLiteral("file%1").arg(i);
+        manager_.AddUpload(targetOf(counting), local(name, "x"), name, "/", 2, 1, 1);
+    }
+    // Completions are taken as soon as they come, as the walk's wait takes them.
+    QEventLoop loop;
+    QObject::connect(&manager_, &CTransferManager::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(allReported(60));
+    for (int i = 1; i <= 60; ++i) EXPECT_TRUE(reports_[i].first) << reports_[i].second.toStdString();
+    EXPECT_EQ(counting.logins(), 10);
 }
 
 TEST_F(TransferManagerTest, StartsEveryPendingJobThatFitsInOnePass) {
