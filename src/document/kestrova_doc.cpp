@@ -248,7 +248,7 @@ QByteArrayView CKestrovaDoc::EditorBytes() const { return view_ ? view_->EditorB
 QByteArray CKestrovaDoc::EditorPreviewText() const {
     const QByteArrayView text = EditorBytes();
     std::optional<QByteArray> withBase = WithBaseElement(text, pathName_);
-    return withBase ? std::move(*withBase) : text.toByteArray();
+    return withBase ? std::move(*withBase) : LargeBufferCopy(text);
 }
 
 void CKestrovaDoc::GetPreviewText(QByteArray& out) {

@@ -2,8 +2,11 @@
 
 #include <QByteArrayList>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "platform/large_buffer.h"
 
 namespace {
 
@@ -200,8 +203,10 @@ std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pa
     const QByteArray folderUrl =
         QUrl::fromLocalFile(pagePath.left(lastSlash + 1)).toEncoded(QUrl::FullyEncoded);
     const QByteArray base = "<base href=\"" + folderUrl + "\">\r\n";
-    QByteArray result;
-    result.reserve(view.size() + base.size());
-    result.append(view.first(close + 1)).append(base).append(view.sliced(close + 1));
+    QByteArray result = LargeBuffer(view.size() + base.size());
+    char* out = result.data();
+    out = std::copy_n(view.data(), close + 1, out);
+    out = std::copy_n(base.constData(), base.size(), out);
+    std::copy(view.begin() + close + 1, view.end(), out);
     return result;
 }
