@@ -97,7 +97,10 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     SetModifiedFlag(false);
     UpdateModifiedMarker();
     // With its path known, so the base element lets the page's images load.
-    RefreshPreview();
+    // The text just read is the editor's: its buffer, which has room to spare,
+    // takes the base element in place instead of a page-sized copy being made.
+    InsertBaseElement(page.text, pathName_);
+    PublishPreview(std::move(page.text), false);
     // The view has the text just loaded: no deferred refresh shows it again.
     PreviewCurrent = DesignInSync = true;
     ReportInvalidBytes(path, bytes, page);
@@ -260,8 +263,10 @@ void CKestrovaDoc::RefreshPreview() { ShowPreview(false); }
 
 void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
 
-void CKestrovaDoc::ShowPreview(bool reload) {
-    FileText = EditorPreviewText();
+void CKestrovaDoc::ShowPreview(bool reload) { PublishPreview(EditorPreviewText(), reload); }
+
+void CKestrovaDoc::PublishPreview(QByteArray text, bool reload) {
+    FileText = std::move(text);
     emit previewTextChanged(FileText, reload);
 }
 

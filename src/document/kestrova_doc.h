@@ -94,6 +94,8 @@ private:
     QByteArray EditorPreviewText() const;
     void UpdateModifiedMarker();
     void ShowPreview(bool reload);
+    // `text` (the editor's text with its base element) becomes the preview's.
+    void PublishPreview(QByteArray text, bool reload);
     QString ProposedSaveName() const;
     QTimer* RefreshTimer() const;
 
