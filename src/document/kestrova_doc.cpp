@@ -263,14 +263,24 @@ void CKestrovaDoc::RefreshPreview() { ShowPreview(false); }
 
 void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
 
-void CKestrovaDoc::ShowPreview(bool reload) { PublishPreview(EditorPreviewText(), reload); }
+// Activating a page asks again for the text it was just given: that is not
+// made a second time.
+void CKestrovaDoc::ShowPreview(bool reload) {
+    if (previewUpToDate_ && previewPath_ == pathName_)
+        emit previewTextChanged(FileText, reload);
+    else
+        PublishPreview(EditorPreviewText(), reload);
+}
 
 void CKestrovaDoc::PublishPreview(QByteArray text, bool reload) {
     FileText = std::move(text);
+    previewUpToDate_ = true;
+    previewPath_ = pathName_;
     emit previewTextChanged(FileText, reload);
 }
 
 void CKestrovaDoc::OnTextModified() {
+    previewUpToDate_ = false;
     QTimer* timer = RefreshTimer();
     if (timer) timer->stop();
     host_.repaintFrame();
