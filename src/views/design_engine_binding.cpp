@@ -1,6 +1,20 @@
 #include "views/design_engine_binding.h"
 
+#include <QFileInfo>
+#include <unistd.h>
+
 #include "design_engine.h"
+
+namespace {
+
+// QtWebEngine ends the whole process when it starts as root with its sandbox
+// on. Turning the sandbox off stays the user's explicit choice.
+bool browserSandboxForbidsRoot() {
+    return geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+           !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
+}  // namespace
 
 const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
@@ -13,16 +27,27 @@ void DesignEngineBinding::Unload() {
     outWindow_ = shownWindow_ = nullptr;
     shownText_.clear();
     loaded_ = false;
+    failure_.clear();
     if (library_.isLoaded()) library_.unload();
 }
 
 bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidget* window) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     Unload();
+    if (browserSandboxForbidsRoot()) {
+        failure_ = QStringLiteral("The design view is off: its browser engine cannot run as root with its "
+                                  "sandbox on.\nTo use it as root, start the studio with "
+                                  "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+        return false;
+    }
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);
-    if (!library_.load()) return false;
+    if (!library_.load()) {
+        failure_ = QStringLiteral("The design view is off: its engine could not be loaded (%1).")
+                       .arg(library_.errorString());
+        return false;
+    }
     const auto resolve = [this](const char* name) {
         functions_[QString::fromLatin1(name)] = reinterpret_cast<void*>(library_.resolve(name));
     };
