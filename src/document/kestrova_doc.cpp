@@ -97,7 +97,10 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     SetModifiedFlag(false);
     UpdateModifiedMarker();
     // With its path known, so the base element lets the page's images load.
-    RefreshPreview();
+    // The text just read is the editor's: its buffer, which has room to spare,
+    // takes the base element in place instead of a page-sized copy being made.
+    InsertBaseElement(page.text, pathName_);
+    PublishPreview(std::move(page.text), false);
     // The view has the text just loaded: no deferred refresh shows it again.
     PreviewCurrent = DesignInSync = true;
     ReportInvalidBytes(path, bytes, page);
@@ -248,7 +251,7 @@ QByteArrayView CKestrovaDoc::EditorBytes() const { return view_ ? view_->EditorB
 QByteArray CKestrovaDoc::EditorPreviewText() const {
     const QByteArrayView text = EditorBytes();
     std::optional<QByteArray> withBase = WithBaseElement(text, pathName_);
-    return withBase ? std::move(*withBase) : text.toByteArray();
+    return withBase ? std::move(*withBase) : LargeBufferCopy(text);
 }
 
 void CKestrovaDoc::GetPreviewText(QByteArray& out) {
@@ -260,12 +263,24 @@ void CKestrovaDoc::RefreshPreview() { ShowPreview(false); }
 
 void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
 
+// Activating a page asks again for the text it was just given: that is not
+// made a second time.
 void CKestrovaDoc::ShowPreview(bool reload) {
-    FileText = EditorPreviewText();
+    if (previewUpToDate_ && previewPath_ == pathName_)
+        emit previewTextChanged(FileText, reload);
+    else
+        PublishPreview(EditorPreviewText(), reload);
+}
+
+void CKestrovaDoc::PublishPreview(QByteArray text, bool reload) {
+    FileText = std::move(text);
+    previewUpToDate_ = true;
+    previewPath_ = pathName_;
     emit previewTextChanged(FileText, reload);
 }
 
 void CKestrovaDoc::OnTextModified() {
+    previewUpToDate_ = false;
     QTimer* timer = RefreshTimer();
     if (timer) timer->stop();
     host_.repaintFrame();

@@ -24,7 +24,10 @@ public:
     ~CKestrovaDoc() override;
 
     // Not owned; the window that shows the editor clears it before the editor goes.
-    void SetView(PageEditor* view) { view_ = view; }
+    void SetView(PageEditor* view) {
+        view_ = view;
+        previewUpToDate_ = false;
+    }
     PageEditor* GetView() const { return view_; }
 
     bool OnNewDocument();
@@ -94,6 +97,8 @@ private:
     QByteArray EditorPreviewText() const;
     void UpdateModifiedMarker();
     void ShowPreview(bool reload);
+    // `text` (the editor's text with its base element) becomes the preview's.
+    void PublishPreview(QByteArray text, bool reload);
     QString ProposedSaveName() const;
     QTimer* RefreshTimer() const;
 
@@ -105,4 +110,7 @@ private:
     bool modified_ = false;
     int savedCaret_ = -1;
     ByteOrderMark mark_ = ByteOrderMark::None;
+    // FileText was made from the editor's text as it stands, for previewPath_.
+    bool previewUpToDate_ = false;
+    QString previewPath_;
 };

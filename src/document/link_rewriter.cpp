@@ -2,8 +2,11 @@
 
 #include <QByteArrayList>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "platform/large_buffer.h"
 
 namespace {
 
@@ -190,7 +193,14 @@ void RewriteLinks(QByteArray& text, const QByteArray& prefix) {
     text = urlPass(text, prefix);
 }
 
-std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pagePath) {
+namespace {
+
+struct BaseElement {
+    qsizetype at = 0;  // right after the head start tag
+    QByteArray element;
+};
+
+std::optional<BaseElement> baseElementFor(QByteArrayView view, const QString& pagePath) {
     const QByteArray text = QByteArray::fromRawData(view.data(), view.size());
     qsizetype head = text.indexOf("head");
     if (head < 0) head = text.indexOf("HEAD");
@@ -199,9 +209,23 @@ std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pa
     if (close < 0 || lastSlash < 0) return std::nullopt;
     const QByteArray folderUrl =
         QUrl::fromLocalFile(pagePath.left(lastSlash + 1)).toEncoded(QUrl::FullyEncoded);
-    const QByteArray base = "<base href=\"" + folderUrl + "\">\r\n";
-    QByteArray result;
-    result.reserve(view.size() + base.size());
-    result.append(view.first(close + 1)).append(base).append(view.sliced(close + 1));
+    return BaseElement{close + 1, "<base href=\"" + folderUrl + "\">\r\n"};
+}
+
+}  // namespace
+
+std::optional<QByteArray> WithBaseElement(QByteArrayView view, const QString& pagePath) {
+    const std::optional<BaseElement> base = baseElementFor(view, pagePath);
+    if (!base) return std::nullopt;
+    QByteArray result = LargeBuffer(view.size() + base->element.size());
+    char* out = result.data();
+    out = std::copy_n(view.data(), base->at, out);
+    out = std::copy_n(base->element.constData(), base->element.size(), out);
+    std::copy(view.begin() + base->at, view.end(), out);
     return result;
+}
+
+void InsertBaseElement(QByteArray& text, const QString& pagePath) {
+    if (const std::optional<BaseElement> base = baseElementFor(text, pagePath))
+        text.insert(base->at, base->element);
 }

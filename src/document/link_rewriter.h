@@ -24,3 +24,6 @@ void RewriteLinks(QByteArray& text, const QByteArray& prefix);
 // head start tag, so that the preview resolves relative links, made in one
 // copy; none when the text has no head or the page is untitled.
 std::optional<QByteArray> WithBaseElement(QByteArrayView text, const QString& pagePath);
+// The same element inserted into `text` itself, which is left as it is where
+// WithBaseElement gives none; a buffer with room to spare is not copied.
+void InsertBaseElement(QByteArray& text, const QString& pagePath);

@@ -1,8 +1,9 @@
 // The parse of CXmlReader: one scan over the text that builds the element index
 // and repairs the tree where end tags are missing or misplaced.
 #include <QHash>
-#include <vector>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "extensions/xml_reader.h"
 #include "extensions/xml_text.h"
@@ -30,6 +31,11 @@ public:
     // Builds the index; returns the first problem found, or an empty text.
     QByteArray run() {
         for (int pos = 0;;) {
+            // Text between markup builds nothing: the next token worth
+            // scanning starts at the next '<'.
+            const void* markup = std::memchr(text_ + pos, '<', size_t(length_ - pos));
+            if (!markup) break;
+            pos = int(static_cast<const char*>(markup) - text_);
             const XmlToken token = scanXmlToken(text_, length_, pos);
             if (token.kind == kXmlEndOfText) break;
             if (token.kind == XmlElement) startTag(token);

@@ -145,8 +145,8 @@ QByteArray CXmlReader::AttributeOfTag(int offset, int length, const QByteArray& 
         if (isBlank(c)) {
             ++i;
         } else if (c == '"' || c == '\'') {
-            int close = i + 1;
-            while (close < end && text[close] != c) ++close;
+            const void* quote = std::memchr(text + i + 1, c, size_t(end - i - 1));
+            const int close = quote ? int(static_cast<const char*>(quote) - text) : end;
             if (wanted && afterEquals) return XmlChars::decodeEntities(text + i + 1, close - i - 1);
             afterEquals = false;
             i = close + 1;
@@ -157,10 +157,8 @@ QByteArray CXmlReader::AttributeOfTag(int offset, int length, const QByteArray& 
             return {};
         } else {
             const int start = i;
-            const auto stops = [afterEquals](char c) {
-                return afterEquals ? XmlChars::isOneOf(c, " \t\r\n>") : XmlChars::isOneOf(c, "= \t\r\n>/?");
-            };
-            while (i < end && !stops(text[i])) ++i;
+            const XmlChars::Stop stop = afterEquals ? XmlChars::kEndsUnquotedValue : XmlChars::kEndsAttributeName;
+            while (i < end && !XmlChars::stopsAt(text[i], stop)) ++i;
             if (afterEquals) {
                 if (wanted) return XmlChars::decodeEntities(text + start, i - start);
                 afterEquals = false;

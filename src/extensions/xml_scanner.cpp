@@ -21,10 +21,9 @@ struct Scan {
     bool has(int i) const { return i < length; }
     // Offset of `needle` at or after `from`, or -1.
     int find(const char* needle, int from) const {
-        const int n = int(std::strlen(needle));
-        for (int i = from; i + n <= length; ++i)
-            if (std::memcmp(text + i, needle, size_t(n)) == 0) return i;
-        return -1;
+        if (from >= length) return -1;
+        const void* found = ::memmem(text + from, size_t(length - from), needle, std::strlen(needle));
+        return found ? int(static_cast<const char*>(found) - text) : -1;
     }
 
     XmlToken token(int kind, int end) const {
@@ -181,6 +180,6 @@ XmlToken scanXmlToken(const char* text, int length, int pos) {
 
 int navigationNameLength(const char* tag, int tagLength) {
     int i = 1;
-    while (i < tagLength && !isBlank(tag[i]) && !XmlChars::isOneOf(tag[i], "<>=\\/?!")) ++i;
+    while (i < tagLength && !XmlChars::stopsAt(tag[i], XmlChars::kEndsNavigationName)) ++i;
     return i - 1;
 }

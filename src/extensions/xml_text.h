@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 
 // Byte-level text rules of the XML reader. Texts are in the studio's ANSI code
@@ -8,13 +9,27 @@
 namespace XmlChars {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-// True when `c` is one of the characters of `set` (never for a zero byte).
-// Inline, so that a literal set becomes a few comparisons.
-inline bool isOneOf(char c, const char* set) {
-    for (; *set; ++set)
-        if (*set == c) return true;
-    return false;
-}
+
+// The stops of the reader's scans, one bit each, looked up by byte: a table
+// costs one load per byte where a set of characters costs a comparison each.
+enum Stop : uint8_t {
+    kEndsUnquotedValue = 1,  // a blank or '>'
+    kEndsAttributeName = 2,  // a blank, '=', '>', '/' or '?'
+    kEndsNavigationName = 4,  // a blank, '<', '>', '=', a backslash, '/', '?' or '!'
+};
+
+inline constexpr std::array<uint8_t, 256> kStops = [] {
+    std::array<uint8_t, 256> stops{};
+    const auto mark = [&stops](const char* set, uint8_t stop) {
+        for (; *set; ++set) stops[static_cast<unsigned char>(*set)] |= stop;
+    };
+    mark(" \t\r\n>", kEndsUnquotedValue);
+    mark("= \t\r\n>/?", kEndsAttributeName);
+    mark(" \t\r\n<>=\\/?!", kEndsNavigationName);
+    return stops;
+}();
+
+inline bool stopsAt(char c, Stop stop) { return (kStops[static_cast<unsigned char>(c)] & stop) != 0; }
 
 // True when `name` (a tag or attribute name from the document) matches the
 // caller's `wanted`: `name` equals the start of `wanted`, and `wanted` ends

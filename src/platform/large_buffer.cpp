@@ -1,5 +1,6 @@
 #include "platform/large_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -18,4 +19,10 @@ QByteArray LargeBuffer(qsizetype size) {
     // Only advice: where the kernel has no huge pages to give, nothing changes.
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     return buffer;
+}
+
+QByteArray LargeBufferCopy(QByteArrayView bytes) {
+    QByteArray copy = LargeBuffer(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.data());
+    return copy;
 }

@@ -7,3 +7,6 @@
 // where it grants them only on request: its first touch then costs a few
 // faults instead of one per 4 KB page, which dominates filling it otherwise.
 QByteArray LargeBuffer(qsizetype size);
+
+// A copy of `bytes` in such a buffer.
+QByteArray LargeBufferCopy(QByteArrayView bytes);

@@ -4,6 +4,7 @@
 
 #include <unicode/utf8.h>
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,18 +39,31 @@ Utf8Char nextChar(const uint8_t* p, const uint8_t* end) {
 constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-bool hasByte(uint64_t word, uint8_t byte) {
+// The high bit of every byte of `word` equal to `byte`. Exact up to the first
+// such byte in memory order on a little-endian machine: a borrow marks only
+// bytes after it.
+uint64_t bytesEqual(uint64_t word, uint8_t byte) {
     const uint64_t x = word ^ (kEveryByte * byte);
-    return ((x - kEveryByte) & ~x & kHighBits) != 0;
+    return (x - kEveryByte) & ~x & kHighBits;
 }
 
 // Copies the ASCII at `p` eight bytes at a time up to the first byte that is
-// not ASCII or is a line break; returns where it stopped.
+// not ASCII or is a line break; returns where it stopped. The word holding
+// that byte is written whole, its plain bytes kept: the caller writes over
+// the rest, and the output always has room for eight bytes per eight read.
 const uint8_t* copyPlainAscii(const uint8_t* p, const uint8_t* end, char*& to, bool stopAtLf) {
     for (uint64_t word; end - p >= 8; p += 8, to += 8) {
         std::memcpy(&word, p, 8);
-        if ((word & kHighBits) || hasByte(word, '\r') || (stopAtLf && hasByte(word, '\n'))) break;
         std::memcpy(to, &word, 8);
+        const uint64_t stops =
+            (word & kHighBits) | bytesEqual(word, '\r') | (stopAtLf ? bytesEqual(word, '\n') : 0);
+        if (stops == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            const int plain = std::countr_zero(stops) / 8;
+            p += plain;
+            to += plain;
+        }
+        break;
     }
     return p;
 }

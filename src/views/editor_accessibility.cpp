@@ -19,10 +19,7 @@ class AccessibleEditor : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface {
   public:
-    explicit AccessibleEditor(Sci* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {
-        // Offsets and positions convert per line through Scintilla's index.
-        send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-    }
+    explicit AccessibleEditor(Sci* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -146,14 +143,25 @@ class AccessibleEditor : public QAccessibleWidget,
     }
     long length() const { return send(Sci::SCI_GETLENGTH); }
 
+    // Offsets and positions convert per line through Scintilla's UTF-16 line
+    // index. Qt makes this interface for every editor, listened to or not, and
+    // the index costs a pass over each text the editor takes (most of loading
+    // a large page), so it is made only when a client first asks.
+    void indexLines() const {
+        if (!(send(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16))
+            send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+    }
+
     // UTF-16 offset of a byte position, and back, through the line index.
     int offset(long position) const {
+        indexLines();
         const long line = send(Sci::SCI_LINEFROMPOSITION, position);
         const long lineStart = send(Sci::SCI_POSITIONFROMLINE, line);
         return int(send(Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16) +
                    send(Sci::SCI_COUNTCODEUNITS, lineStart, position));
     }
     long position(int offset) const {
+        indexLines();
         if (offset <= 0) return 0;
         if (offset >= characterCount()) return length();
         const long line =

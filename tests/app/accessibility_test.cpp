@@ -12,6 +12,7 @@
 #include "ui/main_frame.h"
 #include "views/child_frame.h"
 #include "views/doc_template.h"
+#include "views/kestrova_view.h"
 
 namespace {
 
@@ -135,6 +136,21 @@ TEST_F(Accessibility, EditorTextShowsANulAsItsSymbol) {
     const std::pair<int, int> ranges[] = {{3, 5}, {4, 7}, {5, 7}, {7, 10}, {9, 13}};
     for (const auto& [start, end] : ranges)
         EXPECT_EQ(text->text(start, end), whole.mid(start, end - start)) << start << ".." << end;
+}
+
+// Loading a page builds no UTF-16 line index (a pass over the whole text)
+// until a client asks for an offset; then the offsets fit the loaded text.
+TEST_F(Accessibility, TheOffsetIndexWaitsForTheFirstQuestion) {
+    CKestrovaDoc* page = openPage("<meta charset=\"utf-8\">\n<p>\xC3\xA9</p>\n<p>\xF0\x9F\x98\x80</p>\n");
+    ASSERT_NE(page, nullptr);
+    CKestrovaView* view = ViewOf(page);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(node && node->textInterface());
+    EXPECT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX), 0);
+    QAccessibleTextInterface* text = node->textInterface();
+    EXPECT_EQ(text->text(0, text->characterCount()),
+              QStringLiteral("<meta charset=\"utf-8\">\n<p>\u00e9</p>\n<p>\U0001F600</p>\n"));
+    EXPECT_EQ(text->text(35, 39), QStringLiteral("\U0001F600</"));
 }
 
 // Caret, selection and editing keep working through the same offsets.

@@ -96,6 +96,9 @@ TEST(WithBaseElement, PointsThePreviewAtThePageFolder) {
         const std::optional<QByteArray> expected =
             c.expected ? std::optional<QByteArray>(c.expected) : std::nullopt;
         EXPECT_EQ(WithBaseElement(c.text, c.path), expected) << c.name;
+        QByteArray inPlace = c.text;
+        InsertBaseElement(inPlace, c.path);
+        EXPECT_EQ(inPlace, expected.value_or(QByteArray(c.text))) << c.name;
     }
 }
 

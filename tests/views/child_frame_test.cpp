@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDir>
 #include <QLibrary>
 #include <QMdiArea>
 #include <QSignalSpy>
@@ -254,6 +255,18 @@ TEST_F(PageSwitch, AnOpenShowsThePageOnceAndF5ShowsItAgain) {
     EXPECT_EQ(calls_->navigateCalls, 2) << "F5 shows the page again";
     active()->previewContainer()->pageView()->refreshButton()->click();
     EXPECT_EQ(calls_->navigateCalls, 3) << "so does the tool strip's refresh button";
+}
+
+// The preview text made at the open is shown again only while it still fits
+// the page: saved into another folder, the page's base element follows it.
+TEST_F(PageSwitch, ThePreviewFollowsThePageIntoAnotherFolder) {
+    CKestrovaDoc* page = openPage("<html><head></head><body>x</body></html>");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QDir().mkpath(home_.file("moved")));
+    prompts_.answerMessages({Prompts::No});  // no links to correct
+    ASSERT_TRUE(page->DoSave(home_.file("moved/p.html"), true));
+    page->RefreshPreview();
+    EXPECT_TRUE(navigated().contains("/moved/\">")) << navigated().constData();
 }
 
 TEST_F(PageSwitch, APageTooLargeForTheDesignViewShowsANoticeAndNeverReachesTheEngine) {
