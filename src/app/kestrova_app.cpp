@@ -47,6 +47,7 @@ CKestrovaApp::CKestrovaApp()
     : extensionInstaller_(std::make_unique<CExtensionInstaller>([this] { return mainWindow_; })),
       pluginNotifications_(std::make_unique<PluginNotifications>(*this, pageEvents_)) {
     runningApp = this;
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     Prompts::setStandard(&qtPrompts());
     extensionInstaller_->setListener(&plugins_);
     extensionInstaller_->setProgressWindows(ProgressDlg::Windows());
@@ -126,8 +127,6 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (browserList_.names.isEmpty()) DiscoverBrowsers();
 
     if (!CreateMainWindow()) return false;
-    // Without the library the studio simply has no design view; nothing is reported.
-    designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     // Before the window first shows, so the design view joining it later does
     // not make it vanish and map again.
     designEngine_.PrepareWindow(mainWindow_);
@@ -135,6 +134,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    // The window does not wait for the engine, whose library is still linking.
+    if (designEngine_.foundLibrary())
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
@@ -146,6 +148,14 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
+}
+
+// Without the library the studio simply has no design view; nothing is
+// reported. A page opened before the engine was there is shown in it now.
+void CKestrovaApp::LoadDesignEngine() {
+    if (!designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get()))
+        return;
+    if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
 }
 
 bool CKestrovaApp::CreateMainWindow() {
