@@ -21,9 +21,9 @@ void DesignEngineBinding::BeginLoad(const QString& path) {
     libraryFound_ = QFileInfo(path).isFile();
     if (!libraryFound_) return;
     // Every symbol bound now, on that thread: the engine's first calls on the
-    // user-interface thread then bind nothing.
+    // user-interface thread then bind nothing. Never unmapped, as in Load.
     earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
-        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     });
 }
 
