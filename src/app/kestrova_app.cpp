@@ -150,11 +150,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     return true;
 }
 
-// Without the library the studio simply has no design view; nothing is
-// reported. A page opened before the engine was there is shown in it now.
+// A page opened before the engine was loaded is shown in it now, or the
+// design view's notice says why there is none.
 void CKestrovaApp::LoadDesignEngine() {
-    if (!designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get()))
-        return;
+    designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
 }
 

@@ -13,7 +13,12 @@
 
 namespace {
 
+// The types a mimeapps.list default for web pages is looked up under.
 const QStringList kBrowserTypes = {QStringLiteral("x-scheme-handler/http"), QStringLiteral("text/html")};
+// What makes an entry a browser: opening web addresses. Editors of web pages
+// list text/html alone and are not offered as browsers.
+const QStringList kWebAddressTypes = {QStringLiteral("x-scheme-handler/http"),
+                                      QStringLiteral("x-scheme-handler/https")};
 const QString kEntryGroup = QStringLiteral("Desktop Entry");
 const QString kDefaultsGroup = QStringLiteral("Default Applications");
 
@@ -66,7 +71,8 @@ QStringList listValue(const QString& value) { return value.split(u';', Qt::SkipE
 
 bool handlesBrowsing(const QHash<QString, QString>& entry) {
     const QStringList types = listValue(entry.value(QStringLiteral("MimeType")));
-    return std::any_of(kBrowserTypes.begin(), kBrowserTypes.end(),
+    return listValue(entry.value(QStringLiteral("Categories"))).contains(QLatin1String("WebBrowser")) ||
+           std::any_of(kWebAddressTypes.begin(), kWebAddressTypes.end(),
                        [&types](const QString& type) { return types.contains(type); });
 }
 

@@ -1,13 +1,25 @@
 #include "views/design_engine_binding.h"
 
-#include "design_engine.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include "design_engine.h"
+
+namespace {
+
+// QtWebEngine ends the whole process when it starts as root with its sandbox
+// on. Turning the sandbox off stays the user's explicit choice.
+bool browserSandboxForbidsRoot() {
+    return geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+           !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
+}  // namespace
 
 const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
@@ -19,7 +31,7 @@ DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
 void DesignEngineBinding::BeginLoad(const QString& path) {
     FinishEarlyLoad();
     libraryFound_ = QFileInfo(path).isFile();
-    if (!libraryFound_) return;
+    if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
     // Every symbol bound now, on that thread: the engine's first calls on the
     // user-interface thread then bind nothing. Never unmapped, as in Load.
     earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
@@ -38,18 +50,29 @@ void DesignEngineBinding::Unload() {
     outWindow_ = shownWindow_ = nullptr;
     shownText_.clear();
     loaded_ = false;
+    failure_.clear();
     if (library_.isLoaded()) library_.unload();
 }
 
 bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidget* window) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     Unload();
+    if (browserSandboxForbidsRoot()) {
+        failure_ = QStringLiteral("The design view is off: its browser engine cannot run as root with its "
+                                  "sandbox on.\nTo use it as root, start the studio with "
+                                  "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+        return false;
+    }
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);
     const bool linked = library_.load();
     FinishEarlyLoad();
-    if (!linked) return false;
+    if (!linked) {
+        failure_ = QStringLiteral("The design view is off: its engine could not be loaded (%1).")
+                       .arg(library_.errorString());
+        return false;
+    }
     const auto resolve = [this](const char* name) {
         functions_[QString::fromLatin1(name)] = reinterpret_cast<void*>(library_.resolve(name));
     };
@@ -126,7 +149,7 @@ int DesignEngineBinding::ShowWebViewHtml(void* view, const QByteArray& html) {
 // from the start. Platforms without windows on a screen have no GL widgets.
 void DesignEngineBinding::PrepareWindow(QWidget* window) const {
     const QString platform = QGuiApplication::platformName();
-    if (!libraryFound_ || !window || platform == QLatin1String("offscreen") ||
+    if (!libraryFound_ || browserSandboxForbidsRoot() || !window || platform == QLatin1String("offscreen") ||
         platform == QLatin1String("minimal"))
         return;
     if (window->findChild<QOpenGLWidget*>(QStringLiteral("DesignEngineSurface"))) return;

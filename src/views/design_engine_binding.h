@@ -36,6 +36,8 @@ public:
     // `callbacks` is handed to the engine's Initialize; true when it answered ready.
     bool Load(const QString& path, CCallbacks* callbacks, QWidget* window = nullptr);
     bool isLoaded() const { return loaded_; }
+    // Why an engine library that is there could not be loaded; empty otherwise.
+    const QString& failure() const { return failure_; }
     bool hasEngine() const { return library_.isLoaded(); }
 
     int Navigate(const QByteArray& html);
@@ -73,6 +75,7 @@ private:
     QPointer<QWidget> shownWindow_;
     QByteArray shownText_;
     bool loaded_ = false;
+    QString failure_;
 };
 
 // The file name of the design engine library beside the executable.

@@ -71,6 +71,10 @@ void CZDPreviewContainer::OnTabChanged(int index) {
 // activation, or a tab switch back, must not load the same text twice.
 void CZDPreviewContainer::ShowInEngine(bool reload) {
     CZDPreviewHTML* area = pageView_->browserArea();
+    if (!engine_.failure().isEmpty()) {
+        area->ShowNotice(engine_.failure());
+        return;
+    }
     if (lastText_.size() > kLargestDesignPage) {
         area->ShowNotice(tooLargeNotice(lastText_.size()));
         return;

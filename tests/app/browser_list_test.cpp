@@ -159,16 +159,18 @@ protected:
 };
 
 TEST_F(Discovery, TheDefaultBrowserComesFirstAndIsPrimary) {
-    entry("system/applications/alpha.desktop", "Alpha", "sh", "text/html;");
+    entry("system/applications/alpha.desktop", "Alpha", "sh", "x-scheme-handler/https;");
     entry("system/applications/beta.desktop", "Beta", "true", "x-scheme-handler/http;x-scheme-handler/https;");
     entry("system/applications/editor.desktop", "Editor", "cat", "text/plain;");
-    entry("system/applications/hidden.desktop", "Hidden", "ls", "text/html;", "Hidden=true\n");
-    entry("system/applications/gone.desktop", "Gone", "no-such-browser", "text/html;");
-    entry("system/applications/vendor/gamma.desktop", "Gamma", "false", "text/html;");
+    // A web page editor opens text/html but is no browser.
+    entry("system/applications/pageeditor.desktop", "Page editor", "cat", "text/html;application/xhtml+xml;");
+    entry("system/applications/hidden.desktop", "Hidden", "ls", "x-scheme-handler/http;", "Hidden=true\n");
+    entry("system/applications/gone.desktop", "Gone", "no-such-browser", "x-scheme-handler/http;");
+    entry("system/applications/vendor/gamma.desktop", "Gamma", "false", "text/html;", "Categories=Network;WebBrowser;\n");
     // The user's own entry hides the system's one with the same ID.
-    entry("system/applications/delta.desktop", "Delta system", "echo", "text/html;");
-    entry("data/applications/delta.desktop", "Delta", "echo", "text/html;");
-    write("config/mimeapps.list", "[Default Applications]\ntext/html=alpha.desktop\n"
+    entry("system/applications/delta.desktop", "Delta system", "echo", "x-scheme-handler/http;");
+    entry("data/applications/delta.desktop", "Delta", "echo", "x-scheme-handler/http;");
+    write("config/mimeapps.list", "[Default Applications]\ntext/html=pageeditor.desktop;alpha.desktop\n"
                                    "x-scheme-handler/http=missing.desktop;vendor-gamma.desktop;\n");
 
     const QList<DesktopBrowser> found = FindDesktopBrowsers();
@@ -188,14 +190,14 @@ TEST_F(Discovery, TheDefaultBrowserComesFirstAndIsPrimary) {
 }
 
 TEST_F(Discovery, WithoutADefaultTheLastBrowserIsOnTheButtonAndOneBrowserHasNoSecondary) {
-    entry("system/applications/alpha.desktop", "Alpha", "sh", "text/html;");
+    entry("system/applications/alpha.desktop", "Alpha", "sh", "x-scheme-handler/http;");
     QString button;
     BrowserList list = DiscoverBrowsers(FindDesktopBrowsers(), button);
     EXPECT_EQ(list.primary, 0);
     EXPECT_EQ(list.secondary, -1);
     EXPECT_EQ(button, "sh");
 
-    entry("system/applications/beta.desktop", "Beta", "true", "text/html;");
+    entry("system/applications/beta.desktop", "Beta", "true", "x-scheme-handler/http;");
     list = DiscoverBrowsers(FindDesktopBrowsers(), button);
     EXPECT_EQ(list.names, QStringList({"Alpha", "Beta"}));
     EXPECT_EQ(button, "true");

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -24,6 +25,7 @@
 #include "plugins/plugin_item.h"
 #include "sites/site_item.h"
 #include "support/recording_prompts.h"
+#include "support/screenshot.h"
 #include "support/temp_home.h"
 #include "ui/main_frame.h"
 #include "views/child_frame.h"
@@ -64,6 +66,16 @@ bool becomesTrue(const std::function<bool()>& condition) {
         pause.exec();
     }
     return condition();
+}
+
+// For `make screenshots`: the design view shows an edit once its refresh
+// delay (2 s) has passed.
+void saveScreenshotOnceRefreshed(QWidget& window, const QString& name) {
+    if (qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR")) return;
+    QEventLoop pause;
+    QTimer::singleShot(3000, &pause, &QEventLoop::quit);
+    pause.exec();
+    EXPECT_TRUE(saveScreenshot(window, name));
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -160,8 +172,15 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
     settingsField("Menu name", "Top menu");
     EXPECT_TRUE(becomesTrue([preview] { return preview->property("title").toString() == "Top menu"; }));
     settingsField("Menu name", "Main menu");
+    if (auto* tabs = page->findChild<QTabWidget*>("SubViewTab");
+        tabs && !qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR")) {
+        tabs->setCurrentWidget(page->menuPreviewPage());
+        saveScreenshotOnceRefreshed(*frame, "menu_builder_preview.png");
+        tabs->setCurrentIndex(0);
+    }
     inPane<QPushButton>(1, "Insert")->click();
     ASSERT_TRUE(page->document()->OnSaveDocument(path));
+    saveScreenshotOnceRefreshed(*frame, "menu_builder_design_view.png");
 
     QByteArray saved = fileBytes(path);
     EXPECT_TRUE(saved.contains("<title>Caf\xe9</title>"));  // still windows-1252

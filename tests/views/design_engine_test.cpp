@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include "document/page_fixture.h"
 #include "design_engine.h"
@@ -18,6 +19,7 @@
 #include "views/callback_manager.h"
 #include "views/child_frame.h"
 #include "views/design_engine_binding.h"
+#include "views/fake_toolbar_view.h"
 #include "views/preview_container.h"
 #include "support/screenshot.h"
 
@@ -74,6 +76,25 @@ TEST(DesignEngine, LoadFailsQuietlyAndEveryCallThenAnswersZero) {
     EXPECT_FALSE(binding.isLoaded());
     EXPECT_EQ(binding.Activate(1, nullptr, 0), 1);
     binding.Unload();
+}
+
+// QtWebEngine ends the process when it starts as root with its sandbox on.
+TEST(DesignEngine, AsRootWithTheSandboxOnTheEngineIsNotLoadedAndTheViewSaysWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    DesignEngineBinding binding;
+    RecordingCallbacks callbacks;
+    const bool loaded = binding.Load(kEnginePath, &callbacks);
+    if (!sandboxOff.isNull()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandboxOff);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(binding.hasEngine());
+    EXPECT_TRUE(binding.failure().contains("QTWEBENGINE_DISABLE_SANDBOX")) << binding.failure().toStdString();
+
+    CZDPreviewContainer preview(binding);
+    preview.CreatePages(0);
+    preview.ShowPreviewText("<p>page</p>", false);
+    EXPECT_EQ(static_cast<CZDPreviewHTML*>(preview.GetBrowserAreaWindow())->Notice(), binding.failure());
 }
 
 TEST(DesignEngine, RendersARelativeImageAndHandsBackEditedHtml) {
