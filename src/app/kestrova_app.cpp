@@ -115,6 +115,8 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
+    // Begun at construction already, unless the program folder has changed since.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish

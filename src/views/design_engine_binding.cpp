@@ -29,7 +29,9 @@ const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "S
 DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
 
 void DesignEngineBinding::BeginLoad(const QString& path) {
+    if (earlyLoad_.valid() && path == earlyPath_) return;  // already under way
     FinishEarlyLoad();
+    earlyPath_ = path;
     libraryFound_ = QFileInfo(path).isFile();
     if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
     // Every symbol bound now, on that thread: the engine's first calls on the

@@ -25,7 +25,8 @@ public:
     // Starts linking the library at `path` on a thread of its own, so that the
     // studio builds its window meanwhile; Load then finds it in the process.
     // The library is very large (the browser engine), and linking it is most
-    // of what loading costs. Nothing happens when there is no such file.
+    // of what loading costs. Nothing happens when there is no such file, nor
+    // when the same library is already under way.
     void BeginLoad(const QString& path);
     // True when BeginLoad found the library file.
     bool foundLibrary() const { return libraryFound_; }
@@ -68,6 +69,7 @@ private:
 
     // The handle the early load took; released once Load holds its own.
     std::future<void*> earlyLoad_;
+    QString earlyPath_;
     bool libraryFound_ = false;
     QLibrary library_;
     std::map<QString, void*> functions_;
