@@ -12,6 +12,7 @@
 # 12 s after its window mapped, once the caret has stopped blinking), and a 50 MB page
 # in the studio and in JuffEd (timed until loaded: the window mapped and then
 # a second under 5 % CPU; memory from then). Min and median of RUNS runs (at least 7).
+# STARTUP_ONLY=1 leaves out the session and 50 MB runs.
 # The peers are installed by scripts/setup-bench, never by the test set-up.
 set -euo pipefail
 build="${1:-build}"
@@ -130,6 +131,7 @@ run() {
 
 # stat LABEL FIELD: "min median" of a field over the runs that produced it.
 stat() {
+  [ -f "$work/$1.runs" ] || { echo "- -"; return; }
   sed -n "s/.*$2=\(-\?[0-9]*\).*/\1/p" "$work/$1.runs" | awk '$1 >= 0' | sort -n |
     awk '{ v[NR] = $1 } END { if (NR == 0) { print "- -"; exit }
           m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
@@ -150,25 +152,28 @@ for p in quorvane-engine quorvane-noengine juffed bluefish; do
     "$(median $p maps)" "$(stat $p rss_kb)" "$(stat $p pss_kb)" "$(median $p cpu_ms)"
 done
 
-echo
-echo "Ten restored pages with the engine, then 50 MB pages ($runs runs interleaved):"
-for r in $(seq 1 "$runs"); do
-  run quorvane-session session -- "$exe"
-  run quorvane-huge -- "$exe" "$site/huge.html"
-  run juffed-huge -- juffed "$site/huge.html"
-done
-printf '%-20s %17s %17s %5s %21s %21s %9s\n' program "window ms" "loaded ms" maps "RSS KiB" "PSS KiB" "idle ms"
-for p in quorvane-session quorvane-huge juffed-huge; do
-  printf '%-20s %17s %17s %5s %21s %21s %9s\n' "$p" "$(stat $p mapped_ms)" "$(stat $p ready_ms)" \
-    "$(median $p maps)" "$(stat $p rss_kb)" "$(stat $p pss_kb)" "$(median $p cpu_ms)"
-done
+if [ "${STARTUP_ONLY:-0}" != 1 ]; then
+  echo
+  echo "Ten restored pages with the engine, then 50 MB pages ($runs runs interleaved):"
+  for r in $(seq 1 "$runs"); do
+    run quorvane-session session -- "$exe"
+    run quorvane-huge -- "$exe" "$site/huge.html"
+    run juffed-huge -- juffed "$site/huge.html"
+  done
+  printf '%-20s %17s %17s %5s %21s %21s %9s\n' program "window ms" "loaded ms" maps "RSS KiB" "PSS KiB" "idle ms"
+  for p in quorvane-session quorvane-huge juffed-huge; do
+    printf '%-20s %17s %17s %5s %21s %21s %9s\n' "$p" "$(stat $p mapped_ms)" "$(stat $p ready_ms)" \
+      "$(median $p maps)" "$(stat $p rss_kb)" "$(stat $p pss_kb)" "$(median $p cpu_ms)"
+  done
+fi
 
 # QtWebEngine's options for the design view's memory, with ENGINE_OPTIONS=1.
 if [ "${ENGINE_OPTIONS:-0}" = 1 ]; then
   # The first runs as shipped; a set variable replaces the engine's own choice
   # (" ": no options at all).
   options=("as shipped" " " "--renderer-process-limit=1" "--disable-gpu" "--js-flags=--lite-mode" "--no-zygote"
-           "--single-process")
+           "--single-process" "--no-zygote --in-process-gpu" "--no-zygote --disable-gpu-compositing"
+           "--no-zygote --disable-features=SpareRendererForSitePerProcess,BackForwardCache")
   echo
   echo "Design view memory by QtWebEngine option ($runs runs interleaved; RSS and PSS min / median):"
   for r in $(seq 1 "$runs"); do

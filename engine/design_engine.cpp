@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -301,21 +299,6 @@ void chooseBrowserOptions() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-zygote");
 }
 
-// A web view draws through OpenGL, and Qt gives a window that holds such a
-// child an OpenGL surface. A window that is on screen when its first one
-// arrives is destroyed and created again, so it vanishes and maps anew. A
-// hidden GL widget, which never draws, gives the window that surface from
-// the start. Platforms without windows on a screen have no GL widgets.
-void prepareWindow(QWidget* window) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-    if (window->findChild<QOpenGLWidget*>(QStringLiteral("DesignEngineSurface"))) return;
-    auto* surface = new QOpenGLWidget(window);
-    surface->setObjectName(QStringLiteral("DesignEngineSurface"));
-    surface->setAttribute(Qt::WA_DontShowOnScreen);
-    surface->hide();
-}
-
 }  // namespace
 
 extern "C" {
@@ -343,10 +326,6 @@ const char* GetDOMHTML(void) { return engine().lastHtml.constData(); }
 void SetEditMode(int mode) { engine().setEditMode(mode); }
 
 int GetEditMode(void) { return engine().editMode; }
-
-void PrepareWindow(void* window) {
-    if (window) prepareWindow(static_cast<QWidget*>(window));
-}
 
 void* CreateWebView(void* parent) {
     return parent ? new QWebEngineView(static_cast<QWidget*>(parent)) : nullptr;

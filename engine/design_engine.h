@@ -91,13 +91,6 @@ typedef void ZDEngineShowWebViewHtml(void* view, const char* html);
 ZD_ENGINE_EXPORT ZDEngineCreateWebView CreateWebView;
 ZD_ENGINE_EXPORT ZDEngineShowWebViewHtml ShowWebViewHtml;
 
-/* Readies `window` (a top-level QWidget*, not yet shown) to hold the engine's
- * views, so that the first view joining it later does not make the toolkit
- * destroy and re-create the window; an engine without it still loads. */
-typedef void ZDEnginePrepareWindow(void* window);
-
-ZD_ENGINE_EXPORT ZDEnginePrepareWindow PrepareWindow;
-
 #ifdef __cplusplus
 }
 #endif

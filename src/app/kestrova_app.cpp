@@ -47,6 +47,7 @@ CKestrovaApp::CKestrovaApp()
     : extensionInstaller_(std::make_unique<CExtensionInstaller>([this] { return mainWindow_; })),
       pluginNotifications_(std::make_unique<PluginNotifications>(*this, pageEvents_)) {
     runningApp = this;
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     Prompts::setStandard(&qtPrompts());
     extensionInstaller_->setListener(&plugins_);
     extensionInstaller_->setProgressWindows(ProgressDlg::Windows());
@@ -114,6 +115,8 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
+    // Begun at construction already, unless the program folder has changed since.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -126,8 +129,6 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (browserList_.names.isEmpty()) DiscoverBrowsers();
 
     if (!CreateMainWindow()) return false;
-    // Without the library the studio simply has no design view; nothing is reported.
-    designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     // Before the window first shows, so the design view joining it later does
     // not make it vanish and map again.
     designEngine_.PrepareWindow(mainWindow_);
@@ -135,6 +136,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    // The window does not wait for the engine, whose library is still linking.
+    if (designEngine_.foundLibrary())
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
@@ -146,6 +150,13 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     // Reported once the main window is up, so the message has an owner to sit on.
     QMetaObject::invokeMethod(this, &CKestrovaApp::ReportHiveProblem, Qt::QueuedConnection);
     return true;
+}
+
+// A page opened before the engine was loaded is shown in it now, or the
+// design view's notice says why there is none.
+void CKestrovaApp::LoadDesignEngine() {
+    designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
+    if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
 }
 
 bool CKestrovaApp::CreateMainWindow() {

@@ -153,6 +153,7 @@ private:
     void InstallShippedPackagesOnNewVersion();
     void RestoreLastSession();
     void ReportHiveProblem();
+    void LoadDesignEngine();
     bool CreateMainWindow();
     void OnRefreshTimer();
     void OnManageSites();

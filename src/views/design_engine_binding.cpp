@@ -1,6 +1,11 @@
 #include "views/design_engine_binding.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "design_engine.h"
@@ -20,7 +25,27 @@ const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
     "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
 const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "ShowWebViewHtml"};
-const char* const DesignEngineBinding::kPrepareWindowExport = "PrepareWindow";
+
+DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
+
+void DesignEngineBinding::BeginLoad(const QString& path) {
+    if (earlyLoad_.valid() && path == earlyPath_) return;  // already under way
+    FinishEarlyLoad();
+    earlyPath_ = path;
+    libraryFound_ = QFileInfo(path).isFile();
+    if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
+    // Every symbol bound now, on that thread: the engine's first calls on the
+    // user-interface thread then bind nothing. Never unmapped, as in Load.
+    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
+        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    });
+}
+
+// Waits for the early load; the library stays while QLibrary holds it.
+void DesignEngineBinding::FinishEarlyLoad() {
+    if (!earlyLoad_.valid()) return;
+    if (void* handle = earlyLoad_.get()) ::dlclose(handle);
+}
 
 void DesignEngineBinding::Unload() {
     functions_.clear();
@@ -43,7 +68,9 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);
-    if (!library_.load()) {
+    const bool linked = library_.load();
+    FinishEarlyLoad();
+    if (!linked) {
         failure_ = QStringLiteral("The design view is off: its engine could not be loaded (%1).")
                        .arg(library_.errorString());
         return false;
@@ -53,7 +80,6 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
     };
     for (const char* name : kExports) resolve(name);
     for (const char* name : kWebViewExports) resolve(name);
-    resolve(kPrepareWindowExport);
     const auto initialize = reinterpret_cast<ZDEngineInitialize*>(entry("Initialize"));
     if (!initialize || !initialize(callbacks)) return false;
     if (window) SetOutWindow(window);
@@ -118,9 +144,19 @@ int DesignEngineBinding::ShowWebViewHtml(void* view, const QByteArray& html) {
     return 1;
 }
 
-int DesignEngineBinding::PrepareWindow(QWidget* window) {
-    const auto prepare = reinterpret_cast<ZDEnginePrepareWindow*>(entry(kPrepareWindowExport));
-    if (!loaded_ || !prepare || !window) return 0;
-    prepare(window);
-    return 1;
+// The engine's web views draw through OpenGL, and Qt gives a window that
+// holds such a child an OpenGL surface. A window that is on screen when its
+// first one arrives is destroyed and created again, so it vanishes and maps
+// anew. A hidden GL widget, which never draws, gives the window that surface
+// from the start. Platforms without windows on a screen have no GL widgets.
+void DesignEngineBinding::PrepareWindow(QWidget* window) const {
+    const QString platform = QGuiApplication::platformName();
+    if (!libraryFound_ || browserSandboxForbidsRoot() || !window || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal"))
+        return;
+    if (window->findChild<QOpenGLWidget*>(QStringLiteral("DesignEngineSurface"))) return;
+    auto* surface = new QOpenGLWidget(window);
+    surface->setObjectName(QStringLiteral("DesignEngineSurface"));
+    surface->setAttribute(Qt::WA_DontShowOnScreen);
+    surface->hide();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,20 @@ struct CCallbacks;
 // the page windows.
 class DesignEngineBinding {
 public:
+    DesignEngineBinding() = default;
+    DesignEngineBinding(const DesignEngineBinding&) = delete;
+    DesignEngineBinding& operator=(const DesignEngineBinding&) = delete;
+    ~DesignEngineBinding();
+
+    // Starts linking the library at `path` on a thread of its own, so that the
+    // studio builds its window meanwhile; Load then finds it in the process.
+    // The library is very large (the browser engine), and linking it is most
+    // of what loading costs. Nothing happens when there is no such file, nor
+    // when the same library is already under way.
+    void BeginLoad(const QString& path);
+    // True when BeginLoad found the library file.
+    bool foundLibrary() const { return libraryFound_; }
+
     // Forgets the entry points and frees the library.
     void Unload();
 
@@ -39,18 +54,23 @@ public:
     void* CreateWebView(QWidget* parent);
     int ShowWebViewHtml(void* view, const QByteArray& html);
     // Readies a top-level window, before it is first shown, to hold the
-    // engine's views without being re-created; 0 when the engine cannot.
-    int PrepareWindow(QWidget* window);
+    // engine's views without being re-created, so the engine can load after
+    // the window shows. Does nothing when BeginLoad found no library.
+    void PrepareWindow(QWidget* window) const;
 
     // The names looked up, in their order.
     static const char* const kExports[8];
     // Entry points a newer engine adds; an engine without them still loads.
     static const char* const kWebViewExports[2];
-    static const char* const kPrepareWindowExport;
 
 private:
     void* entry(const char* name) const;
+    void FinishEarlyLoad();
 
+    // The handle the early load took; released once Load holds its own.
+    std::future<void*> earlyLoad_;
+    QString earlyPath_;
+    bool libraryFound_ = false;
     QLibrary library_;
     std::map<QString, void*> functions_;
     QPointer<QWidget> outWindow_;

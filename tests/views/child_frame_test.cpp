@@ -1,12 +1,18 @@
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include "document/page_fixture.h"
 #include "design_engine.h"
@@ -167,6 +173,36 @@ TEST_F(ChildFrames, SaveChildLayoutCapturesTheActiveWindow) {
     settings().nominator.setValue(0);
     app().SaveChildLayout(nullptr);
     EXPECT_EQ(settings().nominator.value(), 0) << "no page window, nothing captured";
+}
+
+bool isLinked(const QString& path) {
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+// The library links on a thread of its own while start-up goes on; Load then
+// finds it in the process.
+TEST(DesignEngineEarlyLoad, LinksTheLibraryOffTheCallingThread) {
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("engine.so"));  // a file of its own links afresh
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RECORDING_ENGINE), copy));
+    DesignEngineBinding binding;
+    binding.BeginLoad(copy);
+    EXPECT_TRUE(binding.foundLibrary());
+    QDeadlineTimer deadline(30000);
+    while (!isLinked(copy) && !deadline.hasExpired()) QTest::qWait(10);
+    CCallbacksVtbl table{};
+    CCallbacks callbacks{&table};
+    ASSERT_TRUE(binding.Load(copy, &callbacks));
+    const auto loadingThread = reinterpret_cast<pthread_t (*)()>(QLibrary(copy).resolve("LoadingThread"));
+    ASSERT_TRUE(loadingThread);
+    EXPECT_FALSE(pthread_equal(loadingThread(), pthread_self()));
+    binding.Unload();
+
+    binding.BeginLoad(folder.filePath(QStringLiteral("missing.so")));
+    EXPECT_FALSE(binding.foundLibrary());
+    EXPECT_FALSE(binding.Load(folder.filePath(QStringLiteral("missing.so")), &callbacks));
 }
 
 class PageSwitch : public ChildFrames {

@@ -66,12 +66,12 @@ protected:
 TEST_F(StudioWithEngine, TheMainWindowIsNotRecreatedWhenTheDesignViewJoinsIt) {
     app_ = std::make_unique<CKestrovaApp>();
     ASSERT_TRUE(app_->InitInstance(home_.file("page.html")));
-    DesignEngineBinding& engine = app_->designEngine();
-    ASSERT_TRUE(engine.isLoaded());
     QWidget* window = app_->mainWindow();
     ASSERT_TRUE(window->isVisible());
     const WId shownAs = window->winId();
     WindowRecreations recreations(window);
+    DesignEngineBinding& engine = app_->designEngine();
+    ASSERT_TRUE(waitFor([&] { return engine.isLoaded(); })) << "the engine loads once the window shows";
 
     QWidget* area = app_->docTemplate()->ActivePageWindow()->previewContainer()->GetBrowserAreaWindow();
     ASSERT_TRUE(waitFor([&] {

@@ -1,4 +1,5 @@
 /* A stand-in design engine for tests: records the calls the studio makes. */
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,6 +10,12 @@
 
 
 static EngineCalls calls;
+static pthread_t loadingThread;
+
+/* Runs on the thread that links the library. */
+__attribute__((constructor)) static void recordLoadingThread(void) { loadingThread = pthread_self(); }
+
+EXPORT pthread_t LoadingThread(void) { return loadingThread; }
 
 EXPORT EngineCalls* RecordedCalls(void) { return &calls; }
 EXPORT void ResetCalls(void) {
