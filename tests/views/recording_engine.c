@@ -15,6 +15,9 @@ static pthread_t loadingThread;
 /* Runs on the thread that links the library. */
 __attribute__((constructor)) static void recordLoadingThread(void) { loadingThread = pthread_self(); }
 
+/* The studio unloads the engine between tests: the last page goes with it. */
+__attribute__((destructor)) static void forgetLastPage(void) { free(calls.lastHtml); }
+
 EXPORT pthread_t LoadingThread(void) { return loadingThread; }
 
 EXPORT EngineCalls* RecordedCalls(void) { return &calls; }
