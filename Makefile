@@ -51,7 +51,7 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  scripts/run-tests $(ASAN_BUILD) -L 'unit|gui'
+	  sh -c "scripts/run-tests $(ASAN_BUILD) -L 'unit|gui' && scripts/run-desktop-tests $(ASAN_BUILD)"
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON $(CMAKE_FLAGS)
