@@ -10,14 +10,18 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 }  // namespace
 
+void AdviseHugePages(void* block, std::size_t size) {
+    if (size < 2 * kHugePage) return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + size) & ~(kHugePage - 1);
+    // Where the kernel has no huge pages to give, nothing changes.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 QByteArray LargeBuffer(qsizetype size) {
     QByteArray buffer(size, Qt::Uninitialized);
-    if (size < qsizetype(2 * kHugePage)) return buffer;
-    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + uintptr_t(size)) & ~(kHugePage - 1);
-    // Only advice: where the kernel has no huge pages to give, nothing changes.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    AdviseHugePages(buffer.data(), std::size_t(size));
     return buffer;
 }
 
