@@ -466,18 +466,22 @@ QString temporaryUploadName() {
 
 }  // namespace
 
-bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel) {
+bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy copy,
+                           const std::atomic<bool>* cancel) {
     const QString target = AbsolutePath(path);
     const QString folder = target.left(target.lastIndexOf(u'/') + 1);
     const QString name = target.mid(folder.size());
     if (hasControlCharacter(name)) return refuseControlCharacter();
-    // The file travels under a temporary name and takes its own only when
-    // complete: a copy cut short would otherwise carry a later time than the
-    // local file, and later synchronisations would take it as current.
-    const QString temporary = folder + temporaryUploadName();
-    const CommandList rename({"RNFR " + temporary.toUtf8(), "RNTO " + target.toUtf8()});
+    // A copy on the server travels under a temporary name and takes its own
+    // only when complete: a copy cut short would otherwise carry a later time
+    // than the local file, and later synchronisations would take it as current.
+    // A new file needs no such care as long as a cut copy is removed, and the
+    // rename's two commands per file are much of a first publish's time.
+    const bool viaTemporary = copy == ServerCopy::Present;
+    const QString sentAs = viaTemporary ? folder + temporaryUploadName() : target;
+    const CommandList rename({"RNFR " + sentAs.toUtf8(), "RNTO " + target.toUtf8()});
     Transfer& transfer = *transfer_;
-    const bool sent = perform(temporary, false, [&](void* handle) {
+    const bool sent = perform(sentAs, false, [&](void* handle) {
         transfer.source = &source;
         transfer.cancel = cancel;
         // Full paths: no change of folder per file.
@@ -486,12 +490,13 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::at
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
         curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
         curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
+        if (viaTemporary) curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
     if (sent) return true;
     // A refused file may be a missing folder: then the server's words about the folder are the failure.
     if (error_.failure == FtpFailure::FileRefused && !FolderExists(folder)) return false;
-    RemoveLeftover(temporary);
+    // A file the server refused to store was not written.
+    if (viaTemporary || error_.failure != FtpFailure::FileRefused) RemoveLeftover(sentAs);
     return false;
 }
 

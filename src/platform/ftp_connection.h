@@ -55,6 +55,9 @@ struct FtpError {
 // One FTP control connection (a libcurl handle that keeps its connection
 // between operations). Used by one thread at a time. Paths are server paths
 // with '/'; relative ones are taken from the current folder.
+// Whether the server holds a copy of a file about to be uploaded.
+enum class ServerCopy { Present, Missing };
+
 class FtpConnection {
 public:
     FtpConnection(InternetSession session, FtpTarget target);
@@ -87,8 +90,10 @@ public:
     bool ModifiedTime(const QString& path, QDateTime& time);
 
     // Sends `source` to `path` in chunks of 4096 bytes; stops when `cancel` is set.
-    // `path` is replaced only by a complete copy.
-    bool Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel);
+    // A copy on the server is replaced only by a complete one. A file the server
+    // lacks goes straight to its name, and a copy of it cut short is removed
+    // while the server still answers.
+    bool Upload(QIODevice& source, const QString& path, ServerCopy copy, const std::atomic<bool>* cancel);
     // Receives `path` into `sink`; `progress` hears the byte count after each chunk.
     bool Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,
                   const std::function<void(qint64)>& progress = {});

@@ -12,12 +12,24 @@ QList<QByteArray> listingLines(const QByteArray& data) {
     return lines;
 }
 
-// "YYYYMMDDHHMMSS[.sss]" in UTC.
+// The number written by `count` digits at `from`, or -1.
+int digitsValue(const QByteArray& text, qsizetype from, int count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// "YYYYMMDDHHMMSS[.sss]" in UTC. Read digit by digit: a listing holds
+// thousands of these, and a parse through local time takes the C library's
+// time-zone lock and checks the zone file for every one.
 QDateTime mlsdTime(const QByteArray& value) {
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(value.left(14)),
-                                           QStringLiteral("yyyyMMddHHmmss"));
-    if (time.isValid()) time.setTimeZone(QTimeZone::utc());
-    return time;
+    const QDate date(digitsValue(value, 0, 4), digitsValue(value, 4, 2), digitsValue(value, 6, 2));
+    const QTime clock(digitsValue(value, 8, 2), digitsValue(value, 10, 2), digitsValue(value, 12, 2));
+    if (!date.isValid() || !clock.isValid()) return {};
+    return QDateTime(date, clock, Qt::UTC);
 }
 
 bool addIfPlain(std::vector<FtpEntry>& entries, FtpEntry entry) {

@@ -40,6 +40,12 @@ bool CountEntries(const QString& folder, int* counter) {
     return true;
 }
 
+qint64 ModifiedMsecsSinceEpoch(const QFile& file) {
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0) return -1;
+    return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+}
+
 std::unique_ptr<SyncProgress> OpenProgressFor(PublishUi& ui, const QString& folder) {
     std::unique_ptr<SyncProgress> window = ui.OpenProgress();
     if (!window) return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
@@ -10,6 +11,9 @@ class SyncProgress;
 
 // The entries of a local folder in name order, hidden ones included, "." and ".." left out.
 QFileInfoList LocalEntries(const QString& folder);
+// The last-write time of an open file in milliseconds since the epoch, read
+// without a turn through local time; -1 when unknown.
+qint64 ModifiedMsecsSinceEpoch(const QFile& file);
 // Adds the number of entries below `folder`, at every depth, to `counter`.
 bool CountEntries(const QString& folder, int* counter);
 // A progress window that has counted the entries of `folder` and is ready to

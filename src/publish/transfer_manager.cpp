@@ -56,11 +56,12 @@ Worker& CTransferManager::Enqueue(std::vector<std::unique_ptr<Worker>>& list, co
 
 void CTransferManager::AddUpload(const FtpTarget& target, const QString& localPath, const QString& fileName,
                                  const QString& remoteFolder, int transferType, int attempts,
-                                 int retryDelaySeconds) {
+                                 int retryDelaySeconds, ServerCopy serverCopy) {
     CUploadThread& worker = Enqueue(uploads_, target, transferType, attempts, retryDelaySeconds);
     worker.localPath = localPath;
     worker.fileName = fileName;
     worker.remoteFolder = remoteFolder;
+    worker.serverCopy = serverCopy;
     Schedule();
 }
 

@@ -27,7 +27,8 @@ public:
     void Create();
 
     void AddUpload(const FtpTarget& target, const QString& localPath, const QString& fileName,
-                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds);
+                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds,
+                   ServerCopy serverCopy = ServerCopy::Present);
     void AddDownload(const FtpTarget& target, const QString& remotePath, const QString& localPath,
                      qint64 expectedSize, int transferType, int attempts, int retryDelaySeconds);
 

@@ -130,7 +130,7 @@ QString CUploadThread::Job() {
     fileSize = file.size();
     const QString remotePath = remoteFolder.endsWith(u'/') ? remoteFolder + fileName
                                                            : remoteFolder + u'/' + fileName;
-    if (connection_->Upload(file, remotePath, &cancelEvent())) {
+    if (connection_->Upload(file, remotePath, serverCopy, &cancelEvent())) {
         PostPhase("Finished");
         return {};
     }

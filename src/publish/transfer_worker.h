@@ -86,6 +86,7 @@ public:
     QString localPath;
     QString fileName;
     QString remoteFolder;
+    ServerCopy serverCopy = ServerCopy::Present;
 
 private:
     QString Job() override;

@@ -314,16 +314,17 @@ bool WebClient::UploadFile(const QString& localItem, const QString& name, const 
             showMessage(QStringLiteral("File Open error"));
             return false;
         }
-        if (ServerCopyIsCurrent(QFileInfo(file), remote + name, *serverEntry)) return true;
+        if (ServerCopyIsCurrent(ModifiedMsecsSinceEpoch(file), remote + name, *serverEntry)) return true;
     }
-    transferManager_->AddUpload(target_, localItem, name, remote, transferType, attempts, retryDelaySeconds);
+    const ServerCopy copy = serverEntry ? ServerCopy::Present : ServerCopy::Missing;
+    transferManager_->AddUpload(target_, localItem, name, remote, transferType, attempts, retryDelaySeconds, copy);
     return true;
 }
 
-bool WebClient::ServerCopyIsCurrent(const QFileInfo& local, const QString& remoteItem, const FtpEntry& serverEntry) {
+bool WebClient::ServerCopyIsCurrent(qint64 localModifiedMs, const QString& remoteItem, const FtpEntry& serverEntry) {
     QDateTime serverTime = serverEntry.modified;
     if (!connection_->listTimesExact() || !serverTime.isValid()) {
         if (!connection_->ModifiedTime(remoteItem, serverTime)) return false;
     }
-    return local.lastModified().toMSecsSinceEpoch() - serverTime.toMSecsSinceEpoch() < kTimeToleranceMs;
+    return localModifiedMs >= 0 && localModifiedMs - serverTime.toMSecsSinceEpoch() < kTimeToleranceMs;
 }

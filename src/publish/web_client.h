@@ -64,7 +64,7 @@ private:
     bool EnterFolder(const QString& remote, bool justCreated, std::vector<FtpEntry>& listing);
     bool UploadFile(const QString& localItem, const QString& name, const QString& remote,
                     const FtpEntry* serverEntry);
-    bool ServerCopyIsCurrent(const QFileInfo& local, const QString& remoteItem, const FtpEntry& serverEntry);
+    bool ServerCopyIsCurrent(qint64 localModifiedMs, const QString& remoteItem, const FtpEntry& serverEntry);
 
     // Reports what became of the uploads: a failed one fails the synchronisation.
     bool ReportFailedUploads() const;

@@ -12,15 +12,20 @@ TEST(FtpListing, MlsdKeepsFilesAndFoldersWithTheirUtcTimes) {
         "type=file;size=12;modify=20240203040506.123; page one.html\r\n"
         "Type=DIR;Modify=20230101120000; images\r\n"
         "type=OS.unix=symlink;modify=20230101120000; link\r\n"
-        "garbage-without-space\r\n";
+        "garbage-without-space\r\n"
+        "type=file;modify=20241301000000; month thirteen\r\n"
+        "type=file;modify=2024020304; cut short\r\n";
     const std::vector<FtpEntry> entries = ParseMlsdListing(listing);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].name, "page one.html");
     EXPECT_FALSE(entries[0].isFolder);
     EXPECT_EQ(entries[0].size, 12);
     EXPECT_EQ(entries[0].modified, QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC));
     EXPECT_EQ(entries[1].name, "images");
     EXPECT_TRUE(entries[1].isFolder);
+    // A time that is not one is unknown, not some other time.
+    EXPECT_FALSE(entries[2].modified.isValid());
+    EXPECT_FALSE(entries[3].modified.isValid());
 }
 
 // A hostile server's names never come back to be used as paths.

@@ -154,28 +154,37 @@ TEST_F(FtpSyncTest, AServerKilledMidSyncFailsClearlyAndKeepsWhatWasSent) {
     EXPECT_TRUE(prompts_.messages()[0].contains("could not be sent")) << prompts_.messages()[0].toStdString();
 }
 
-// A server that drops the connection mid-upload keeps its old copy whole and
-// gets no leftover; the next synchronisation sends the file.
-TEST(InterruptedUploadTest, ACopyCutShortNeverReplacesTheServersFile) {
-    TestFtpServer server({.dropUploadAfterBytes = 64 * 1024});
-    ASSERT_TRUE(server.started());
-    QTemporaryDir local;
-    writeFile(server.root() + "page.html", "old copy", kBase);
-    const QByteArray content(1024 * 1024, 'n');
-    writeFile(local.filePath("page.html"), content, kBase.addSecs(60));
-    RecordingPrompts prompts;
-    RecordingPublishUi ui;
-    const FtpAccess access = accessTo(server);
+// A server that drops the connection mid-upload keeps its old copy whole, or
+// has no copy of a new file, and gets no leftover; the next synchronisation
+// sends the file.
+TEST(InterruptedUploadTest, ACopyCutShortNeverStaysOnTheServer) {
+    for (const bool serverHasOldCopy : {true, false}) {
+        SCOPED_TRACE(serverHasOldCopy ? "replacing the server's copy" : "a file new to the server");
+        TestFtpServer server({.dropUploadAfterBytes = 64 * 1024});
+        ASSERT_TRUE(server.started());
+        QTemporaryDir local;
+        if (serverHasOldCopy) writeFile(server.root() + "page.html", "old copy", kBase);
+        const QByteArray content(1024 * 1024, 'n');
+        writeFile(local.filePath("page.html"), content, kBase.addSecs(60));
+        RecordingPrompts prompts;
+        RecordingPublishUi ui;
+        const FtpAccess access = accessTo(server);
 
-    EXPECT_FALSE(SyncFtp(ui, local.path(), "/", "", access, false));
-    EXPECT_EQ(readFile(server.root() + "page.html"), "old copy");
-    EXPECT_EQ(QFileInfo(server.root() + "page.html").lastModified(), kBase);
-    EXPECT_EQ(QDir(server.root()).entryList(QDir::Files | QDir::Hidden), QStringList({"page.html"}));
-    ASSERT_EQ(prompts.messages().size(), 1);
-    EXPECT_TRUE(prompts.messages()[0].contains("could not be sent")) << prompts.messages()[0].toStdString();
+        EXPECT_FALSE(SyncFtp(ui, local.path(), "/", "", access, false));
+        const QStringList left = QDir(server.root()).entryList(QDir::Files | QDir::Hidden);
+        if (serverHasOldCopy) {
+            EXPECT_EQ(readFile(server.root() + "page.html"), "old copy");
+            EXPECT_EQ(QFileInfo(server.root() + "page.html").lastModified(), kBase);
+            EXPECT_EQ(left, QStringList({"page.html"}));
+        } else {
+            EXPECT_EQ(left, QStringList());
+        }
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains("could not be sent")) << prompts.messages()[0].toStdString();
 
-    EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
-    EXPECT_EQ(readFile(server.root() + "page.html"), content);
+        EXPECT_TRUE(SyncFtp(ui, local.path(), "/", "", access, false));
+        EXPECT_EQ(readFile(server.root() + "page.html"), content);
+    }
 }
 
 TEST_F(FtpSyncTest, ALostConnectionIsReported) {
