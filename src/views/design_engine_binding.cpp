@@ -34,8 +34,12 @@ namespace {
 // start-up time and memory than the rest of the studio. QtWebEngine still
 // asks for Qt's shared context, and for the attribute that makes it, as soon
 // as it is linked; a context that was never made tells it there is no OpenGL.
-// (A context that shares with it simply shares nothing.)
+// (A context that shares with it simply shares nothing.) It would also ask
+// the driver whether contexts may be used across threads, which starts the
+// driver all the same: the windowing system's OpenGL support is left off,
+// unless the user chose one.
 void drawEngineInSoftware() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!QOpenGLContext::globalShareContext()) {
         static QOpenGLContext neverMade;
         qt_gl_set_global_share_context(&neverMade);
