@@ -114,6 +114,11 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
+    // The engine's library links while the window is built; the engine loads
+    // once the window shows, so the window never waits for it.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
+    });
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -130,11 +135,6 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
-    // The window does not wait for the engine, and its linking does not hold
-    // up the window's own start (it would hold the dynamic linker's lock).
-    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
-        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
-    });
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
