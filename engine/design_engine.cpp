@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTemporaryDir>
@@ -292,7 +293,10 @@ Engine& engine() {
 // a design view with one renderer: starting that renderer directly saved
 // about 75 MB of resident memory (10 MB proportional). Options the user gives
 // QtWebEngine replace this choice.
+// Views draw in software: no OpenGL driver to start and keep, which costs
+// more start-up time and memory than drawing a page does.
 void chooseBrowserOptions() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
         qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         return;

@@ -47,7 +47,6 @@ CKestrovaApp::CKestrovaApp()
     : extensionInstaller_(std::make_unique<CExtensionInstaller>([this] { return mainWindow_; })),
       pluginNotifications_(std::make_unique<PluginNotifications>(*this, pageEvents_)) {
     runningApp = this;
-    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     Prompts::setStandard(&qtPrompts());
     extensionInstaller_->setListener(&plugins_);
     extensionInstaller_->setProgressWindows(ProgressDlg::Windows());
@@ -115,8 +114,11 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
-    // Begun at construction already, unless the program folder has changed since.
-    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
+    // The engine's library links while the window is built; the engine loads
+    // once the window shows, so the window never waits for it.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
+    });
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -129,16 +131,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (browserList_.names.isEmpty()) DiscoverBrowsers();
 
     if (!CreateMainWindow()) return false;
-    // Before the window first shows, so the design view joining it later does
-    // not make it vanish and map again.
-    designEngine_.PrepareWindow(mainWindow_);
     sites_.LoadSites();
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
-    // The window does not wait for the engine, whose library is still linking.
-    if (designEngine_.foundLibrary())
-        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
@@ -8,9 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/kestrova_app.h"
-#include "platform/environment.h"
 #include "ui/main_frame.h"
-#include "views/design_engine_binding.h"
 
 namespace {
 
@@ -49,10 +46,6 @@ int main(int argc, char** argv) {
     const CommandLine command = ParseCommandLine(rawArguments(argc, argv));
     if (answeredWithoutStarting(command)) return command.exitCode;
 
-    // The design engine's web views need contexts shared from the start; the
-    // studio without the engine loads no OpenGL at all (tens of megabytes).
-    if (QFileInfo::exists(Environment::programFolder() + kDesignEngineFile))
-        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zondrivet Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zondrivet"));

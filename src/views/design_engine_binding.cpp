@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QOpenGLWidget>
+#include <QOpenGLContext>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -21,6 +22,41 @@ bool browserSandboxForbidsRoot() {
 
 }  // namespace
 
+// Sets Qt's own shared OpenGL context, the one Qt makes when
+// Qt::AA_ShareOpenGLContexts is set before the application object exists.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+// The engine's views draw in software (the engine picks Qt Quick's software
+// renderer), so that neither the studio's windows nor its views use OpenGL:
+// starting the OpenGL driver, and the window surfaces it asks for, cost more
+// start-up time and memory than the rest of the studio. QtWebEngine still
+// asks for Qt's shared context, and for the attribute that makes it, as soon
+// as it is linked; a context that was never made tells it there is no OpenGL.
+// (A context that shares with it simply shares nothing.) It would also ask
+// the driver whether contexts may be used across threads, which starts the
+// driver all the same: the windowing system's OpenGL support is left off,
+// unless the user chose one.
+void drawEngineInSoftware() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!QOpenGLContext::globalShareContext()) {
+        static QOpenGLContext neverMade;
+        qt_gl_set_global_share_context(&neverMade);
+    }
+    // Qt reminds that the attribute belongs before the application object,
+    // where it would make the very context this avoids; the reminder is kept
+    // off the terminal.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("AA_ShareOpenGLContexts"))) previous(type, context, text);
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+}
+
+}  // namespace
+
 const char* const DesignEngineBinding::kExports[8] = {
     "Navigate", "Initialize", "SetOutWindow", "Activate",
     "IsEngineBusy", "GetDOMHTML", "SetEditMode", "GetEditMode"};
@@ -28,16 +64,21 @@ const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "S
 
 DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
 
-void DesignEngineBinding::BeginLoad(const QString& path) {
+void DesignEngineBinding::BeginLoad(const QString& path, std::function<void()> linked) {
     if (earlyLoad_.valid() && path == earlyPath_) return;  // already under way
     FinishEarlyLoad();
     earlyPath_ = path;
     libraryFound_ = QFileInfo(path).isFile();
-    if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
+    if (!libraryFound_) return;
+    if (!linked) linked = [] {};
+    if (browserSandboxForbidsRoot()) return linked();
+    drawEngineInSoftware();
     // Every symbol bound now, on that thread: the engine's first calls on the
     // user-interface thread then bind nothing. Never unmapped, as in Load.
-    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
-        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path), linked = std::move(linked)] {
+        void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        linked();
+        return handle;
     });
 }
 
@@ -65,6 +106,7 @@ bool DesignEngineBinding::Load(const QString& path, CCallbacks* callbacks, QWidg
                                   "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
         return false;
     }
+    drawEngineInSoftware();
     library_.setFileName(path);
     // A library that has started QtWebEngine cannot leave the process while it runs.
     library_.setLoadHints(QLibrary::PreventUnloadHint);
@@ -144,19 +186,3 @@ int DesignEngineBinding::ShowWebViewHtml(void* view, const QByteArray& html) {
     return 1;
 }
 
-// The engine's web views draw through OpenGL, and Qt gives a window that
-// holds such a child an OpenGL surface. A window that is on screen when its
-// first one arrives is destroyed and created again, so it vanishes and maps
-// anew. A hidden GL widget, which never draws, gives the window that surface
-// from the start. Platforms without windows on a screen have no GL widgets.
-void DesignEngineBinding::PrepareWindow(QWidget* window) const {
-    const QString platform = QGuiApplication::platformName();
-    if (!libraryFound_ || browserSandboxForbidsRoot() || !window || platform == QLatin1String("offscreen") ||
-        platform == QLatin1String("minimal"))
-        return;
-    if (window->findChild<QOpenGLWidget*>(QStringLiteral("DesignEngineSurface"))) return;
-    auto* surface = new QOpenGLWidget(window);
-    surface->setObjectName(QStringLiteral("DesignEngineSurface"));
-    surface->setAttribute(Qt::WA_DontShowOnScreen);
-    surface->hide();
-}

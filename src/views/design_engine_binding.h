@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -23,11 +24,12 @@ public:
     ~DesignEngineBinding();
 
     // Starts linking the library at `path` on a thread of its own, so that the
-    // studio builds its window meanwhile; Load then finds it in the process.
-    // The library is very large (the browser engine), and linking it is most
-    // of what loading costs. Nothing happens when there is no such file, nor
-    // when the same library is already under way.
-    void BeginLoad(const QString& path);
+    // window is not held up; Load then finds it in the process. The library is
+    // very large (the browser engine), and linking it is most of what loading
+    // costs. `linked` then runs on that thread; at once, on this one, when the
+    // engine cannot start (Load tells why). Nothing happens when there is no
+    // such file, nor when the same library is already under way.
+    void BeginLoad(const QString& path, std::function<void()> linked = {});
     // True when BeginLoad found the library file.
     bool foundLibrary() const { return libraryFound_; }
 
@@ -53,11 +55,6 @@ public:
     bool hasWebViews() const { return loaded_ && entry("CreateWebView") && entry("ShowWebViewHtml"); }
     void* CreateWebView(QWidget* parent);
     int ShowWebViewHtml(void* view, const QByteArray& html);
-    // Readies a top-level window, before it is first shown, to hold the
-    // engine's views without being re-created, so the engine can load after
-    // the window shows. Does nothing when BeginLoad found no library.
-    void PrepareWindow(QWidget* window) const;
-
     // The names looked up, in their order.
     static const char* const kExports[8];
     // Entry points a newer engine adds; an engine without them still loads.

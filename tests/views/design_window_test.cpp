@@ -61,8 +61,9 @@ protected:
     std::unique_ptr<CKestrovaApp> app_;
 };
 
-// The browser view needs an OpenGL window; one that joins a window already on
-// screen makes the toolkit destroy that window and map a new one.
+// A view that draws through OpenGL needs an OpenGL window; one that joins a
+// window already on screen makes the toolkit destroy that window and map a
+// new one.
 TEST_F(StudioWithEngine, TheMainWindowIsNotRecreatedWhenTheDesignViewJoinsIt) {
     app_ = std::make_unique<CKestrovaApp>();
     ASSERT_TRUE(app_->InitInstance(home_.file("page.html")));
