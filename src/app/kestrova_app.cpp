@@ -114,11 +114,8 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
-    // The engine's library links while the window is built; the engine loads
-    // once the window shows, so the window never waits for it.
-    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
-        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
-    });
+    // The engine's library links on a thread while the window is built.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -135,6 +132,8 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
+    // The window does not wait for the engine.
+    QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
@@ -149,8 +148,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 }
 
 // A page opened before the engine was loaded is shown in it now, or the
-// design view's notice says why there is none.
+// design view's notice says why there is none. Once only: a plug-in that
+// asked for web views first has loaded it already.
 void CKestrovaApp::LoadDesignEngine() {
+    if (!designEngine_.foundLibrary() || designEngine_.hasEngine() || !engineCallbacks_) return;
     designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
 }

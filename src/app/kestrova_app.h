@@ -173,7 +173,11 @@ private:
     std::unique_ptr<CCallbackManager> engineCallbacks_;
     CWebViews webViews_{designEngine_};
     CHost host_{*this};
-    PluginEnvironment pluginEnvironment_{pluginSession_, &host_, [this] { return webViews_.available(); }};
+    // A plug-in started before the engine has arrived waits for it.
+    PluginEnvironment pluginEnvironment_{pluginSession_, &host_, [this] {
+        LoadDesignEngine();
+        return webViews_.available();
+    }};
     BrowserList browserList_;
     QList<DesktopBrowser> desktopBrowsers_;
     CBrowserBar* browserBar_ = nullptr;  // owned by the main window

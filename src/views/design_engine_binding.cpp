@@ -40,10 +40,8 @@ namespace {
 // unless the user chose one.
 void drawEngineInSoftware() {
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
-    if (!QOpenGLContext::globalShareContext()) {
-        static QOpenGLContext neverMade;
-        qt_gl_set_global_share_context(&neverMade);
-    }
+    // The application owns it: QtWebEngine may ask for it until the application ends.
+    if (!QOpenGLContext::globalShareContext()) qt_gl_set_global_share_context(new QOpenGLContext(qApp));
     // Qt reminds that the attribute belongs before the application object,
     // where it would make the very context this avoids; the reminder is kept
     // off the terminal.
@@ -64,21 +62,17 @@ const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "S
 
 DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
 
-void DesignEngineBinding::BeginLoad(const QString& path, std::function<void()> linked) {
+void DesignEngineBinding::BeginLoad(const QString& path) {
     if (earlyLoad_.valid() && path == earlyPath_) return;  // already under way
     FinishEarlyLoad();
     earlyPath_ = path;
     libraryFound_ = QFileInfo(path).isFile();
-    if (!libraryFound_) return;
-    if (!linked) linked = [] {};
-    if (browserSandboxForbidsRoot()) return linked();
+    if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
     drawEngineInSoftware();
     // Every symbol bound now, on that thread: the engine's first calls on the
     // user-interface thread then bind nothing. Never unmapped, as in Load.
-    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path), linked = std::move(linked)] {
-        void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        linked();
-        return handle;
+    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
+        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     });
 }
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
-#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -24,12 +23,11 @@ public:
     ~DesignEngineBinding();
 
     // Starts linking the library at `path` on a thread of its own, so that the
-    // window is not held up; Load then finds it in the process. The library is
-    // very large (the browser engine), and linking it is most of what loading
-    // costs. `linked` then runs on that thread; at once, on this one, when the
-    // engine cannot start (Load tells why). Nothing happens when there is no
-    // such file, nor when the same library is already under way.
-    void BeginLoad(const QString& path, std::function<void()> linked = {});
+    // studio builds its window meanwhile; Load then finds it in the process.
+    // The library is very large (the browser engine), and linking it is most
+    // of what loading costs. Nothing happens when there is no such file, nor
+    // when the same library is already under way.
+    void BeginLoad(const QString& path);
     // True when BeginLoad found the library file.
     bool foundLibrary() const { return libraryFound_; }
 

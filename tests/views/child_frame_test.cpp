@@ -181,24 +181,17 @@ bool isLinked(const QString& path) {
     return handle != nullptr;
 }
 
-// The library links on a thread of its own, which says when it is done; Load
-// then finds it in the process.
+// The library links on a thread of its own while start-up goes on; Load then
+// finds it in the process.
 TEST(DesignEngineEarlyLoad, LinksTheLibraryOffTheCallingThread) {
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("engine.so"));  // a file of its own links afresh
     ASSERT_TRUE(QFile::copy(QStringLiteral(RECORDING_ENGINE), copy));
     DesignEngineBinding binding;
-    std::atomic<int> told = 0;
-    std::atomic<bool> linkedWhenTold = false;
-    binding.BeginLoad(copy, [&] {
-        linkedWhenTold = isLinked(copy);
-        ++told;
-    });
+    binding.BeginLoad(copy);
     EXPECT_TRUE(binding.foundLibrary());
     QDeadlineTimer deadline(30000);
-    while (told == 0 && !deadline.hasExpired()) QTest::qWait(10);
-    EXPECT_EQ(told, 1);
-    EXPECT_TRUE(linkedWhenTold);
+    while (!isLinked(copy) && !deadline.hasExpired()) QTest::qWait(10);
     CCallbacksVtbl table{};
     CCallbacks callbacks{&table};
     ASSERT_TRUE(binding.Load(copy, &callbacks));
