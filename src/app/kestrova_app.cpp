@@ -114,8 +114,11 @@ void CKestrovaApp::RestoreLastSession() {
 }
 
 bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
-    // The engine's library links on a thread while the window is built.
-    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile);
+    // The engine's library links on a thread while the window is built, and
+    // the engine loads once both the library and the window are there.
+    designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
+    });
     RegistryHive::instance().checkWritable();
 
     FileTransaction::recoverInterrupted();  // an installation the last run did not finish
@@ -132,8 +135,11 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
         return false;
     mainWindow_->showWithLayout();
-    // The window does not wait for the engine.
-    QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
+    // Linked already (a first run's installation takes a while): the call it
+    // asked for came too early. Waiting here instead would keep the window
+    // from reaching the screen until the engine had started.
+    if (designEngine_.linkFinished())
+        QMetaObject::invokeMethod(this, &CKestrovaApp::LoadDesignEngine, Qt::QueuedConnection);
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
@@ -151,7 +157,8 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 // design view's notice says why there is none. Once only: a plug-in that
 // asked for web views first has loaded it already.
 void CKestrovaApp::LoadDesignEngine() {
-    if (!designEngine_.foundLibrary() || designEngine_.hasEngine() || !engineCallbacks_) return;
+    if (!designEngine_.foundLibrary() || designEngine_.hasEngine() || !mainWindow_ || !mainWindow_->isVisible())
+        return;
     designEngine_.Load(Environment::programFolder() + kDesignEngineFile, engineCallbacks_.get());
     if (CKestrovaDoc* page = GetActiveDocument()) page->RefreshPreview();
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 
+#include <chrono>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -62,18 +63,26 @@ const char* const DesignEngineBinding::kWebViewExports[2] = {"CreateWebView", "S
 
 DesignEngineBinding::~DesignEngineBinding() { FinishEarlyLoad(); }
 
-void DesignEngineBinding::BeginLoad(const QString& path) {
+void DesignEngineBinding::BeginLoad(const QString& path, std::function<void()> linked) {
     if (earlyLoad_.valid() && path == earlyPath_) return;  // already under way
     FinishEarlyLoad();
     earlyPath_ = path;
     libraryFound_ = QFileInfo(path).isFile();
-    if (!libraryFound_ || browserSandboxForbidsRoot()) return;  // Load tells why
+    if (!libraryFound_) return;
+    if (!linked) linked = [] {};
+    if (browserSandboxForbidsRoot()) return linked();  // Load tells why
     drawEngineInSoftware();
     // Every symbol bound now, on that thread: the engine's first calls on the
     // user-interface thread then bind nothing. Never unmapped, as in Load.
-    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path)] {
-        return ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    earlyLoad_ = std::async(std::launch::async, [file = QFile::encodeName(path), linked = std::move(linked)] {
+        void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        linked();
+        return handle;
     });
+}
+
+bool DesignEngineBinding::linkFinished() const {
+    return !earlyLoad_.valid() || earlyLoad_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 // Waits for the early load; the library stays while QLibrary holds it.

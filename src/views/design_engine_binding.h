@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -25,9 +26,12 @@ public:
     // Starts linking the library at `path` on a thread of its own, so that the
     // studio builds its window meanwhile; Load then finds it in the process.
     // The library is very large (the browser engine), and linking it is most
-    // of what loading costs. Nothing happens when there is no such file, nor
-    // when the same library is already under way.
-    void BeginLoad(const QString& path);
+    // of what loading costs. `linked` then runs on that thread; at once, on
+    // this one, when the engine cannot start (Load tells why). Nothing happens
+    // when there is no such file, nor when the same library is already under way.
+    void BeginLoad(const QString& path, std::function<void()> linked = {});
+    // True once the library BeginLoad started is linked, or when it started none.
+    bool linkFinished() const;
     // True when BeginLoad found the library file.
     bool foundLibrary() const { return libraryFound_; }
 
