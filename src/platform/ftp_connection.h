@@ -52,12 +52,12 @@ struct FtpError {
     QString peerFingerprint;      // SHA-256 of the server's certificate, when seen
 };
 
-// One FTP control connection (a libcurl handle that keeps its connection
-// between operations). Used by one thread at a time. Paths are server paths
-// with '/'; relative ones are taken from the current folder.
 // Whether the server holds a copy of a file about to be uploaded.
 enum class ServerCopy { Present, Missing };
 
+// One FTP control connection (a libcurl handle that keeps its connection
+// between operations). Used by one thread at a time. Paths are server paths
+// with '/'; relative ones are taken from the current folder.
 class FtpConnection {
 public:
     FtpConnection(InternetSession session, FtpTarget target);

@@ -53,6 +53,17 @@ QString newKeychainEntry(const QString& site) {
     return site + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// Where the password is kept: the keychain entry that holds it, or no value
+// at all when the settings hold it enciphered (their old form).
+bool writePasswordPlace(RegistryHive& hive, const QString& key, const CZDKSiteItem& record) {
+    if (record.ftpPasswordInKeychain == 1)
+        return hive.writeDword(key, kPasswordInKeychain, 1) &&
+               hive.writeString(key, kKeychainEntry, record.ftpKeychainEntry.toUtf8());
+    for (const QString& valueName : {kPasswordInKeychain, kKeychainEntry})
+        if (hive.readValue(key, valueName) && !hive.deleteValue(key, valueName)) return false;
+    return true;
+}
+
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A name is a registry key name: a separator would address a nested key, and
@@ -215,12 +226,7 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
                 key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
         }
     }
-    if (written && record.ftpPasswordInKeychain == 1)
-        written = hive.writeDword(key, kPasswordInKeychain, 1) &&
-                  hive.writeString(key, kKeychainEntry, record.ftpKeychainEntry.toUtf8());
-    for (const QString& valueName : {kPasswordInKeychain, kKeychainEntry})
-        if (written && record.ftpPasswordInKeychain != 1 && hive.readValue(key, valueName))
-            written = hive.deleteValue(key, valueName);
+    written = written && writePasswordPlace(hive, key, record);
     return batch.commit() && written;
 }
 

@@ -1,9 +1,8 @@
 #include "views/design_engine_binding.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 
 #include <chrono>
