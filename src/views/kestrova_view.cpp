@@ -92,12 +92,15 @@ QByteArrayView CKestrovaView::EditorBytes() const {
 // Collecting undo data and sending a notification for the inserted text
 // (which QScintilla turns into a QString) would cost most of a page load.
 // Scintilla still updates its own view of the text; what the notifications
-// would have told is told once afterwards.
+// would have told is told once afterwards. Scintilla's buffers are sized for
+// the whole text before it goes in: a large page then goes in several times
+// faster than when the insertion grows them.
 void CKestrovaView::LoadEditorText(const QByteArray& text) {
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
