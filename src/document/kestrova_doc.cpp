@@ -130,13 +130,14 @@ bool CKestrovaDoc::OnSaveDocument(const QString& path) {
         NormaliseLineBreaks(rewritten, lineBreak);
         RewriteLinks(rewritten, *linkPrefix);
     }
-    // Without rewritten links the bytes are encoded straight from the editor's buffer.
+    // Without rewritten links the bytes are made straight from the editor's buffer.
     const QByteArrayView text = linkPrefix ? QByteArrayView(rewritten) : EditorBytes();
-    const QByteArray bytes =
-        EncodePage(text, lineBreak, CodePage, mark_, FileText, EncodingDefaults::From(host_.settings()));
-
+    const EncodingDefaults defaults = EncodingDefaults::From(host_.settings());
+    const auto writePage = [&](const ByteSink& write) {
+        return WritePage(text, lineBreak, CodePage, mark_, FileText, defaults, write);
+    };
     QString error;
-    if (!replaceFile(path, bytes, FileMode::KeepOrDefault, error)) {
+    if (!replaceFile(path, writePage, FileMode::KeepOrDefault, error)) {
         ReportFailure(QStringLiteral("Failed to save document.\n%1\n%2\nThe file on disk is unchanged.")
                           .arg(path, error));
         return false;

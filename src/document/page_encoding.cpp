@@ -1,6 +1,7 @@
 #include "document/page_encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
@@ -95,6 +96,34 @@ int codePageFromXmlDeclaration(const QByteArray& text) {
     return encoding < 0 ? -1 : declaredCodePage(assignedValue(declaration, encoding + kEncoding.size()));
 }
 
+// Where the piece of `text` that starts at `from` ends: after a line feed
+// where there is one within reach, else before a character, never inside one
+// or inside a CR LF pair. Each piece then converts as it does in the whole text.
+qsizetype pieceEnd(QByteArrayView text, qsizetype from) {
+    constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+    if (text.size() - from <= kPieceSize) return text.size();
+    qsizetype end = from + kPieceSize;
+    const qsizetype lineFeed = text.lastIndexOf('\n', end);
+    if (lineFeed >= from) return lineFeed + 1;
+    // No line feed up to `end`, so no CR LF pair is split there; back off to
+    // the start of the character (a UTF-8 character has at most three
+    // continuation bytes).
+    const auto isContinuation = [&](qsizetype at) { return (uint8_t(text[at]) & 0xC0) == 0x80; };
+    for (int step = 0; step < 3 && isContinuation(end); ++step) --end;
+    return end;
+}
+
+// Hands `text` to `write` in pieces of about a megabyte; false once it refuses one.
+template <typename Write>
+bool forEachPiece(QByteArrayView text, const Write& write) {
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = pieceEnd(text, from);
+        if (!write(text.sliced(from, end - from))) return false;
+        from = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 EncodingDefaults EncodingDefaults::From(const CZDKSettings& settings) {
@@ -135,8 +164,8 @@ DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defa
     return page;
 }
 
-QByteArray EncodePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage,
-                      ByteOrderMark mark, const QByteArray& fileText, const EncodingDefaults& defaults) {
+bool WritePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage, ByteOrderMark mark,
+               const QByteArray& fileText, const EncodingDefaults& defaults, const ByteSink& write) {
     const MarkInfo* info = markInfo(mark);
     if (info) {
         codePage = info->codePage;
@@ -147,13 +176,14 @@ QByteArray EncodePage(QByteArrayView text, const QByteArray& lineBreak, int& cod
         if (declared != -1) codePage = declared;
         if (codePage == -1) codePage = fallbackCodePage(fileText, defaults);
         const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(codePage));
-        if (codec && !lineBreak.isEmpty()) return codec->encode(text, lineBreak);
+        if (codec && !lineBreak.isEmpty())
+            return forEachPiece(text, [&](QByteArrayView piece) { return write(codec->encode(piece, lineBreak)); });
     }
     QByteArray utf8 = text.toByteArray();
     NormaliseLineBreaks(utf8, lineBreak);
     QByteArray bytes = Charsets::fromUtf8(static_cast<uint32_t>(codePage), utf8);
     if (info) bytes.prepend(info->bytes);
-    return bytes;
+    return write(bytes);
 }
 
 QString CharsetNameOf(int codePage) {

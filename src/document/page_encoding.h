@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/byte_sink.h"
 #include "platform/charsets.h"
 
 // The byte-order mark a page file starts with. A mark decides the page's
@@ -44,13 +45,14 @@ struct DecodedPage {
 // line breaks to LF.
 DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults);
 
-// The bytes to write for `text` (UTF-8) with every line break written as
-// `lineBreak` (CR, LF or CR LF). Updates `codePage` from the text's
-// declaration unless a mark fixes the encoding; `fileText` is what detection
-// looks at when the code page is still open. `text` may be the editor's own
-// buffer: it is read, never copied whole.
-QByteArray EncodePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage,
-                      ByteOrderMark mark, const QByteArray& fileText, const EncodingDefaults& defaults);
+// Writes the bytes of `text` (UTF-8) to `write`, with every line break written
+// as `lineBreak` (CR, LF or CR LF); false when `write` refused a piece.
+// Updates `codePage` from the text's declaration unless a mark fixes the
+// encoding; `fileText` is what detection looks at when the code page is still
+// open. `text` may be the editor's own buffer: it is read, never copied whole,
+// and a single-byte code page's bytes are made and written a piece at a time.
+bool WritePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage, ByteOrderMark mark,
+               const QByteArray& fileText, const EncodingDefaults& defaults, const ByteSink& write);
 
 // The charset name shown for a code page in messages.
 QString CharsetNameOf(int codePage);

@@ -59,7 +59,7 @@ mode_t currentUmask() {
     return 022;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, QByteArrayView bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -152,6 +152,11 @@ void removeStaleReplacements(const QString& path) {
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QString& error) {
+    return replaceFile(path, [&](const ByteSink& write) { return write(bytes); }, mode, error);
+}
+
+bool replaceFile(const QString& path, const std::function<bool(const ByteSink&)>& writeContents, FileMode mode,
+                 QString& error) {
     // A link to a file is followed, so that the file it names is the one replaced.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QFileInfo target(canonical.isEmpty() ? path : canonical);
@@ -161,7 +166,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QS
 
     QByteArray named;
     Descriptor fd(openUnnamed(folder, named, target));
-    bool ok = fd.get() >= 0 && writeAll(fd.get(), bytes) && applyMode(fd.get(), targetName, mode) &&
+    const ByteSink toFile = [&fd](QByteArrayView piece) { return writeAll(fd.get(), piece); };
+    bool ok = fd.get() >= 0 && writeContents(toFile) && applyMode(fd.get(), targetName, mode) &&
               ::fsync(fd.get()) == 0 && giveName(fd.get(), named, target);
     int cause = errno;
     // A second descriptor keeps the lock from the checked close until the rename.

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+#include "platform/byte_sink.h"
 
 // Replaces a file's contents so that, whatever happens (a full disk, a crash,
 // a kill), the file holds either all the old bytes or all the new ones.
@@ -19,6 +22,12 @@ enum class FileMode {
 // False with the real cause in `error` ("No space left on device") when the
 // file could not be replaced; the old file is then untouched.
 bool replaceFile(const QString& path, const QByteArray& bytes, FileMode mode, QString& error);
+
+// The same with the new bytes made while they are written: `writeContents`
+// hands them to the sink piece by piece and returns false once the sink
+// refused one. A large file is then never held whole in memory.
+bool replaceFile(const QString& path, const std::function<bool(const ByteSink&)>& writeContents, FileMode mode,
+                 QString& error);
 
 // Removes the names that replacements of `path` by writers no longer running left behind.
 void removeStaleReplacements(const QString& path);

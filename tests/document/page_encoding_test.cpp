@@ -208,20 +208,31 @@ TEST(SingleByteCodecs, MatchTheIcuPathByteForByte) {
         EXPECT_EQ(SingleByteCodec::of(multiByte), nullptr) << multiByte;
 }
 
-// Large pages with odd bytes go through unharmed.
-TEST_F(PageEncoding, FiftyMegabytePageLoadsAndSaves) {
-    QByteArray page = "<html><head><meta charset=\"windows-1252\"></head><body>\r\n";
+// Large pages go through unharmed: odd bytes and mixed breaks in 50 MB, and a
+// line of several megabytes whose two-byte characters straddle every place
+// where the save could cut it into pieces.
+TEST_F(PageEncoding, LargePagesLoadAndSave) {
+    QByteArray mixed = "<html><head><meta charset=\"windows-1252\"></head><body>\r\n";
     static const char kLine[] = "<p>\x80 caf\xE9 \0 mixed\rbreaks\n";
     const QByteArray line(kLine, sizeof(kLine) - 1);
-    while (page.size() < 50 * 1024 * 1024) page += line;
+    while (mixed.size() < 50 * 1024 * 1024) mixed += line;
+    QByteArray longLine = "<meta charset=\"iso-8859-1\">";
+    longLine += QByteArray("a\xE9").repeated(2 * 1024 * 1024) + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray page;
+        int codePage;
+    } cases[] = {{"mixed.html", mixed, 1252}, {"long-line.html", longLine, 28591}};
     settings().returnCaretType.setValue(2);
-    CKestrovaDoc* doc = openPage(page);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->CodePage, 1252);
-    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-    QByteArray expected = page;
-    NormaliseLineBreaks(expected, "\n");
-    EXPECT_TRUE(readFile(doc->GetPathName()) == expected);
+    for (const auto& c : cases) {
+        CKestrovaDoc* doc = openPage(c.page, QString::fromLatin1(c.name));
+        ASSERT_NE(doc, nullptr) << c.name;
+        EXPECT_EQ(doc->CodePage, c.codePage) << c.name;
+        ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName())) << c.name;
+        QByteArray expected = c.page;
+        NormaliseLineBreaks(expected, "\n");
+        EXPECT_TRUE(readFile(doc->GetPathName()) == expected) << c.name;
+    }
 }
 
 }  // namespace
