@@ -1,8 +1,5 @@
 #include "platform/ftp_connection.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <sys/select.h>
 
 #include <QIODevice>
@@ -11,6 +8,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "platform/curl_library.h"
 #include "platform/internet_session.h"
 
 namespace {
@@ -26,7 +24,7 @@ bool hasControlCharacter(const QString& text) {
 QString fingerprintOf(X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!certificate || !X509_digest(certificate, EVP_sha256(), digest, &length)) return {};
+    if (!certificate || !Curl().x509_digest(certificate, Curl().evp_sha256(), digest, &length)) return {};
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex(':').toUpper());
 }
@@ -54,29 +52,32 @@ namespace {
 using Transfer = FtpConnection::Transfer;
 
 int tlsTrustIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    static const int index =
+        Curl().get_ex_new_index(CRYPTO_EX_INDEX_SSL_CTX, 0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
 // Verifies the server's chain as usual, remembers the leaf's fingerprint for
 // the refusal message, and accepts a leaf the user trusted by that fingerprint.
 int verifyPeer(int preverified, X509_STORE_CTX* store) {
-    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* transfer = ssl ? static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), tlsTrustIndex()))
-                         : nullptr;
+    const CurlLibrary& curl = Curl();
+    auto* ssl = static_cast<SSL*>(curl.store_ctx_get_ex_data(store, curl.ssl_store_ctx_index()));
+    auto* transfer =
+        ssl ? static_cast<Transfer*>(curl.ssl_ctx_get_ex_data(curl.ssl_get_ssl_ctx(ssl), tlsTrustIndex()))
+            : nullptr;
     if (!transfer) return preverified;
-    transfer->seenFingerprint = fingerprintOf(X509_STORE_CTX_get0_cert(store));
+    transfer->seenFingerprint = fingerprintOf(Curl().store_ctx_get0_cert(store));
     if (preverified) return 1;
     const QString& trusted = transfer->owner.trustedFingerprint();
     if (trusted.isEmpty() || trusted.compare(transfer->seenFingerprint, Qt::CaseInsensitive) != 0) return 0;
-    X509_STORE_CTX_set_error(store, X509_V_OK);
+    Curl().store_ctx_set_error(store, X509_V_OK);
     return 1;
 }
 
 CURLcode installVerification(CURL*, void* context, void* data) {
     auto* sslContext = static_cast<SSL_CTX*>(context);
-    SSL_CTX_set_ex_data(sslContext, tlsTrustIndex(), data);
-    SSL_CTX_set_verify(sslContext, SSL_VERIFY_PEER, verifyPeer);
+    Curl().ssl_ctx_set_ex_data(sslContext, tlsTrustIndex(), data);
+    Curl().ssl_ctx_set_verify(sslContext, SSL_VERIFY_PEER, verifyPeer);
     return CURLE_OK;
 }
 
@@ -175,8 +176,10 @@ FtpFailure failureOf(CURLcode code) {
 }  // namespace
 
 FtpConnection::FtpConnection(InternetSession session, FtpTarget target)
-    : session_(std::move(session)), target_(std::move(target)), handle_(curl_easy_init()),
-      requests_(curl_multi_init()), transfer_(std::make_unique<Transfer>(*this)) {
+    : session_(std::move(session)), target_(std::move(target)),
+      handle_(LoadCurlLibrary() ? Curl().easy_init() : nullptr),
+      requests_(LoadCurlLibrary() ? Curl().multi_init() : nullptr),
+      transfer_(std::make_unique<Transfer>(*this)) {
     reportStatus(InternetStatus::HandleCreated);
 }
 
@@ -186,14 +189,14 @@ FtpConnection::~FtpConnection() {
     if (handle_ && requests) {
         // The goodbye is sent when the connection cache closes, with the time-outs of
         // the handle added last: a server busy with a transfer we cut off may never answer.
-        curl_easy_reset(handle_);
-        curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-        curl_multi_add_handle(requests, handle_);
-        curl_multi_remove_handle(requests, handle_);
+        Curl().easy_reset(handle_);
+        Curl().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+        Curl().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        Curl().multi_add_handle(requests, handle_);
+        Curl().multi_remove_handle(requests, handle_);
     }
-    if (handle_) curl_easy_cleanup(handle_);
-    if (requests) curl_multi_cleanup(requests);
+    if (handle_) Curl().easy_cleanup(handle_);
+    if (requests) Curl().multi_cleanup(requests);
 }
 
 void FtpConnection::reportStatus(InternetStatus status) const {
@@ -246,8 +249,11 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
                             const std::function<void(void*)>& configure) {
     error_ = FtpError();
     if (!handle_) {
+        QString why;
+        LoadCurlLibrary(&why);
         error_.failure = FtpFailure::Other;
         error_.message = QStringLiteral("The internet library could not be started");
+        if (!why.isEmpty()) error_.message += QStringLiteral(" (%1)").arg(why);
         return false;
     }
     if (hasControlCharacter(absolutePath)) return refuseControlCharacter();
@@ -262,43 +268,43 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     transfer.seenFingerprint.clear();
 
     // Reset keeps the live connection, so the next operation reuses its login.
-    curl_easy_reset(handle_);
+    Curl().easy_reset(handle_);
     const QByteArray url = address(absolutePath, folder);
     const QByteArray user = target_.login.toUtf8();
     const QByteArray password = target_.password.toUtf8();
-    curl_easy_setopt(handle_, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle_, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(handle_, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    if (!target_.passive) curl_easy_setopt(handle_, CURLOPT_FTPPORT, "-");
+    Curl().easy_setopt(handle_, CURLOPT_URL, url.constData());
+    Curl().easy_setopt(handle_, CURLOPT_USERNAME, user.constData());
+    Curl().easy_setopt(handle_, CURLOPT_PASSWORD, password.constData());
+    Curl().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    if (!target_.passive) Curl().easy_setopt(handle_, CURLOPT_FTPPORT, "-");
     if (const int timeout = session_.timeoutMs(); timeout > 0) {
         const long seconds = std::max(1L, static_cast<long>((timeout + 999) / 1000));
-        curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
-        curl_easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+        Curl().easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
+        Curl().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
         // A data connection that goes quiet for as long is as dead as a silent server.
-        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, seconds);
+        Curl().easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, seconds);
     }
     if (target_.requireTls) {
-        curl_easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(handle_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, installVerification);
-        curl_easy_setopt(handle_, CURLOPT_SSL_CTX_DATA, &transfer);
+        Curl().easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl().easy_setopt(handle_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        Curl().easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+        Curl().easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, installVerification);
+        Curl().easy_setopt(handle_, CURLOPT_SSL_CTX_DATA, &transfer);
     }
-    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(handle_, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, trace);
-    curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, &transfer);
-    curl_easy_setopt(handle_, CURLOPT_RESOLVER_START_FUNCTION, resolverStarting);
-    curl_easy_setopt(handle_, CURLOPT_RESOLVER_START_DATA, &transfer);
-    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, receiveData);
-    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(handle_, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    Curl().easy_setopt(handle_, CURLOPT_VERBOSE, 1L);
+    Curl().easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, trace);
+    Curl().easy_setopt(handle_, CURLOPT_DEBUGDATA, &transfer);
+    Curl().easy_setopt(handle_, CURLOPT_RESOLVER_START_FUNCTION, resolverStarting);
+    Curl().easy_setopt(handle_, CURLOPT_RESOLVER_START_DATA, &transfer);
+    Curl().easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    Curl().easy_setopt(handle_, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easy_setopt(handle_, CURLOPT_WRITEFUNCTION, receiveData);
+    Curl().easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer);
     configure(handle_);
 
     const auto code = static_cast<CURLcode>(run());
@@ -308,7 +314,7 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     }
     error_.code = code;
     error_.message = transfer.errorBuffer[0] ? QString::fromUtf8(transfer.errorBuffer)
-                                             : QString::fromUtf8(curl_easy_strerror(code));
+                                             : QString::fromUtf8(Curl().easy_strerror(code));
     error_.serverRefused = refusedByServer(code);
     error_.failure = failureOf(code);
     error_.peerFingerprint = transfer.seenFingerprint;
@@ -324,13 +330,13 @@ namespace {
 // (`idleRounds` 0: the next call opens the data connection), then after 1 ms.
 int pollMilliseconds(CURLM* requests, int idleRounds) {
     long timeout = -1;
-    curl_multi_timeout(requests, &timeout);
+    Curl().multi_timeout(requests, &timeout);
     fd_set read, write, error;
     FD_ZERO(&read);
     FD_ZERO(&write);
     FD_ZERO(&error);
     int highest = -1;
-    curl_multi_fdset(requests, &read, &write, &error, &highest);
+    Curl().multi_fdset(requests, &read, &write, &error, &highest);
     if (highest < 0) return timeout == 0 || idleRounds == 0 ? 0 : 1;
     return static_cast<int>(timeout < 0 ? 1000 : std::min(timeout, 1000L));
 }
@@ -341,37 +347,37 @@ int pollMilliseconds(CURLM* requests, int idleRounds) {
 // connection stays cached there for the next request.
 int FtpConnection::run() {
     auto* requests = static_cast<CURLM*>(requests_);
-    if (!requests || curl_multi_add_handle(requests, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (!requests || Curl().multi_add_handle(requests, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
     for (int running = 1, idleRounds = 0;;) {
-        if (curl_multi_perform(requests, &running) != CURLM_OK) {
+        if (Curl().multi_perform(requests, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) break;
         const int wait = pollMilliseconds(requests, idleRounds);
         idleRounds = wait == 0 ? idleRounds + 1 : 0;
-        if (wait > 0) curl_multi_poll(requests, nullptr, 0, wait, nullptr);
+        if (wait > 0) Curl().multi_poll(requests, nullptr, 0, wait, nullptr);
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(requests, &left))
+    while (CURLMsg* message = Curl().multi_info_read(requests, &left))
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle_) result = message->data.result;
-    curl_multi_remove_handle(requests, handle_);
+    Curl().multi_remove_handle(requests, handle_);
     return result;
 }
 
 bool FtpConnection::Open() {
-    open_ = perform({}, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+    open_ = perform({}, true, [](void* handle) { Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L); });
     if (!open_) return false;
     const char* entryPath = nullptr;
-    curl_easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
+    Curl().easy_getinfo(handle_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
     current_ = entryPath && *entryPath == '/' ? QString::fromUtf8(entryPath) : QStringLiteral("/");
     return true;
 }
 
 bool FtpConnection::SetCurrentDirectory(const QString& path) {
     const QString folder = AbsolutePath(path);
-    if (!perform(folder, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); }))
+    if (!perform(folder, true, [](void* handle) { Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L); }))
         return false;
     current_ = folder;
     return true;
@@ -382,9 +388,9 @@ namespace {
 // Runs plain commands after the login; they are sent before any change of folder.
 struct CommandList {
     explicit CommandList(const QList<QByteArray>& commands) {
-        for (const QByteArray& command : commands) list = curl_slist_append(list, command.constData());
+        for (const QByteArray& command : commands) list = Curl().slist_append(list, command.constData());
     }
-    ~CommandList() { curl_slist_free_all(list); }
+    ~CommandList() { Curl().slist_free_all(list); }
     curl_slist* list = nullptr;
 };
 
@@ -393,8 +399,8 @@ struct CommandList {
 bool FtpConnection::Ping() {
     const CommandList commands({"NOOP"});
     return perform({}, true, [&](void* handle) {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+        Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
     });
 }
 
@@ -403,14 +409,14 @@ bool FtpConnection::CreateDirectory(const QString& path) {
     if (hasControlCharacter(folder)) return refuseControlCharacter();
     const CommandList commands({"MKD " + folder.toUtf8()});
     return perform({}, true, [&](void* handle) {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+        Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
     });
 }
 
 bool FtpConnection::listWith(const char* command, const QString& folder, QByteArray& data) {
     const bool listed = perform(folder, true, [command](void* handle) {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, command);
+        Curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, command);
     });
     data = listed ? std::exchange(transfer_->body, QByteArray()) : QByteArray();
     return listed;
@@ -445,12 +451,12 @@ bool FtpConnection::EnterAndList(const QString& path, std::vector<FtpEntry>& ent
 
 bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
     if (!perform(AbsolutePath(path), false, [](void* handle) {
-            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-            curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);
+            Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            Curl().easy_setopt(handle, CURLOPT_FILETIME, 1L);
         }))
         return false;
     curl_off_t seconds = -1;
-    curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &seconds);
+    Curl().easy_getinfo(handle_, CURLINFO_FILETIME_T, &seconds);
     if (seconds < 0) return false;
     time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     return true;
@@ -485,12 +491,12 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy co
         transfer.source = &source;
         transfer.cancel = cancel;
         // Full paths: no change of folder per file.
-        curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
-        curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-        if (viaTemporary) curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
+        Curl().easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        Curl().easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        Curl().easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
+        Curl().easy_setopt(handle, CURLOPT_READDATA, &transfer);
+        Curl().easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+        if (viaTemporary) Curl().easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
     if (sent) return true;
     // A refused file may be a missing folder: then the server's words about the folder are the failure.
@@ -503,7 +509,7 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy co
 bool FtpConnection::FolderExists(const QString& absolutePath) {
     const Failure saved = failure();
     const bool entered =
-        perform(absolutePath, true, [](void* handle) { curl_easy_setopt(handle, CURLOPT_NOBODY, 1L); });
+        perform(absolutePath, true, [](void* handle) { Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L); });
     if (!entered && error_.failure == FtpFailure::FolderRefused) return false;
     restore(saved);
     return true;
@@ -514,8 +520,8 @@ void FtpConnection::RemoveLeftover(const QString& absolutePath) {
     const Failure saved = failure();
     const CommandList commands({"DELE " + absolutePath.toUtf8()});
     perform({}, true, [&](void* handle) {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+        Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
     });
     restore(saved);
 }

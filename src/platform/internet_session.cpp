@@ -1,9 +1,6 @@
 #include "platform/internet_session.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
-
-#include <mutex>
 
 namespace {
 
@@ -39,12 +36,6 @@ QString InternetStatusText(int threadNumber, InternetStatus status, const QStrin
 
 QString UnknownInternetStatusText(int threadNumber, int code) {
     return QStringLiteral("[%1] Unknown status: %2").arg(threadNumber).arg(code);
-}
-
-InternetSession::InternetSession() {
-    // The library's global set-up must run once before any handle exists.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 void InternetSession::ReportStatus(InternetStatus status, const QString& detail) const {

@@ -33,8 +33,6 @@ class InternetSession {
 public:
     using StatusSink = std::function<void(const QString&)>;
 
-    InternetSession();
-
     // Connect, control-send and control-receive time-out, in milliseconds (0: library default).
     void SetTimeouts(int milliseconds) { timeoutMs_ = milliseconds; }
     int timeoutMs() const { return timeoutMs_; }

@@ -13,15 +13,18 @@
 
 namespace {
 
-// Runs the studio in the test's home until it has shown its window and quit.
-int runStudio(const TempHome& home) {
+// Runs the studio in the test's home until it has shown its window and quit;
+// what it wrote to its error output goes to `errors`.
+int runStudio(const TempHome& home, const QProcessEnvironment& extra = {}, QByteArray* errors = nullptr) {
     QProcess studio;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert(extra);
     studio.setProcessEnvironment(environment);
     studio.start(QStringLiteral(QUORVANE_BIN_DIR "/quorvane"),
                  {"--screenshot", home.file("shot.png")});
     if (!studio.waitForFinished(60000)) return -1;
+    if (errors) *errors = studio.readAllStandardError();
     return studio.exitCode();
 }
 
@@ -55,4 +58,18 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideAndTheStudioStarts) {
     EXPECT_EQ(QDir(Environment::settingsFolder()).entryList({"registry.reg.broken-*"}).size(), 1);
     RegistryHive hive(Environment::registryFilePath());
     EXPECT_EQ(hive.readDword(sectionPath(kSettingsSection), "Denominator"), 2u);
+}
+
+// libcurl and OpenSSL, with the libraries they bring, are loaded by the first
+// connection to a server, never by start-up (the dynamic loader lists every
+// library it loads).
+TEST(Startup, LoadsNoInternetLibrary) {
+    TempHome home;
+    QProcessEnvironment loaderReport;
+    loaderReport.insert("LD_DEBUG", "files");
+    QByteArray errors;
+    ASSERT_EQ(runStudio(home, loaderReport, &errors), 0);
+    ASSERT_TRUE(errors.contains("file=libQt6Widgets.so.6")) << "the loader's report is there";
+    for (const char* library : {"libcurl.so", "libssl.so", "libgnutls.so"})
+        EXPECT_FALSE(errors.contains(QByteArray("file=") + library)) << library;
 }
