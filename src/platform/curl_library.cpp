@@ -17,7 +17,7 @@ bool resolve(void* handle, const char* name, Function& function, QString& failur
     return function != nullptr;
 }
 
-bool resolveCurl(void* curl, CurlLibrary& l, QString& failure) {
+bool resolveAll(void* curl, void* ssl, CurlLibrary& l, QString& failure) {
     return resolve(curl, "curl_easy_init", l.easy_init, failure) &&
            resolve(curl, "curl_easy_cleanup", l.easy_cleanup, failure) &&
            resolve(curl, "curl_easy_reset", l.easy_reset, failure) &&
@@ -34,12 +34,9 @@ bool resolveCurl(void* curl, CurlLibrary& l, QString& failure) {
            resolve(curl, "curl_multi_poll", l.multi_poll, failure) &&
            resolve(curl, "curl_multi_info_read", l.multi_info_read, failure) &&
            resolve(curl, "curl_slist_append", l.slist_append, failure) &&
-           resolve(curl, "curl_slist_free_all", l.slist_free_all, failure);
-}
-
-// Looked up through libssl, which brings the libcrypto it was built with.
-bool resolveOpenSsl(void* ssl, CurlLibrary& l, QString& failure) {
-    return resolve(ssl, "CRYPTO_get_ex_new_index", l.get_ex_new_index, failure) &&
+           resolve(curl, "curl_slist_free_all", l.slist_free_all, failure) &&
+           // Looked up through libssl, which brings the libcrypto it was built with.
+           resolve(ssl, "CRYPTO_get_ex_new_index", l.get_ex_new_index, failure) &&
            resolve(ssl, "SSL_CTX_set_ex_data", l.ssl_ctx_set_ex_data, failure) &&
            resolve(ssl, "SSL_CTX_get_ex_data", l.ssl_ctx_get_ex_data, failure) &&
            resolve(ssl, "SSL_CTX_set_verify", l.ssl_ctx_set_verify, failure) &&
@@ -63,9 +60,7 @@ Loaded load() {
     Loaded loaded;
     void* curl = openLibrary("libcurl.so.4", loaded.failure);
     void* ssl = curl ? openLibrary("libssl.so.3", loaded.failure) : nullptr;
-    if (!ssl || !resolveCurl(curl, loaded.library, loaded.failure) ||
-        !resolveOpenSsl(ssl, loaded.library, loaded.failure))
-        return loaded;
+    if (!ssl || !resolveAll(curl, ssl, loaded.library, loaded.failure)) return loaded;
     // The library's global set-up, once, before any handle exists.
     auto* globalInit =
         reinterpret_cast<decltype(&::curl_global_init)>(::dlsym(curl, "curl_global_init"));
