@@ -1,5 +1,6 @@
 // Finds the charset a page declares and decodes the page with it, as opening
-// a page does; the first byte chooses detection or a default charset.
+// a page does, and writes it back as saving does; the first byte chooses
+// detection or a default charset.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     defaults.defaultCharset = QStringLiteral("windows-1252");
     const DecodedPage page = DecodePage(bytes, defaults);
     int codePage = page.codePage;
-    EncodePage(page.text, QByteArrayLiteral("\r\n"), codePage, page.mark, bytes, defaults);
+    QByteArray saved;
+    const auto keep = [&saved](QByteArrayView piece) {
+        saved += piece;
+        return true;
+    };
+    if (!WritePage(page.text, QByteArrayLiteral("\r\n"), codePage, page.mark, bytes, defaults, keep))
+        __builtin_trap();
     return 0;
 }
