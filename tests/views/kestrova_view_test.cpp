@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -142,6 +143,24 @@ TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
     EXPECT_TRUE(view.EditorModified());
     send(Sci::SCI_UNDO);
     EXPECT_EQ(view.EditorText(), page);
+}
+
+// With word wrap on, a page of megabytes still loads in a moment (Scintilla
+// wrapping the text as it went in took seconds) and shows wrapped.
+TEST_F(EditorView, ALargePageLoadsQuicklyWithWordWrapOn) {
+    view.ApplyWordWrap(true);
+    view.show();
+    QByteArray page;
+    const QByteArray line = "<p>" + QByteArray("wrapped words ").repeated(20) + "</p>\n";
+    while (page.size() < 4 * 1024 * 1024) page += line;
+    QElapsedTimer timer;
+    timer.start();
+    view.LoadEditorText(page);
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 1000) << "wrapping the text as it went in took about 2 s here";
+    EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 1);
+    EXPECT_GT(send(Sci::SCI_WRAPCOUNT, 0), 1) << "the first line shows wrapped";
+    EXPECT_TRUE(view.EditorBytes() == page);
 }
 
 TEST_F(EditorView, TextKeepsZeroBytes) {
