@@ -80,8 +80,18 @@ qsizetype CKestrovaView::EditorLength() const { return SendScintilla(SCI_GETTEXT
 void CKestrovaView::SetEditorText(const QByteArray& text) {
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    AppendUnwrapped(text);
     SendScintilla(SCI_ENDUNDOACTION);
+}
+
+// Text inserted into a wrapping view is wrapped whole on the spot (seconds
+// for a page of megabytes); wrapping turned on again afterwards wraps what
+// shows at once and the rest while the program is idle.
+void CKestrovaView::AppendUnwrapped(const QByteArray& text) {
+    const long wrapMode = SendScintilla(SCI_GETWRAPMODE);
+    SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    SendScintilla(SCI_SETWRAPMODE, wrapMode);
 }
 
 QByteArrayView CKestrovaView::EditorBytes() const {
@@ -94,20 +104,14 @@ QByteArrayView CKestrovaView::EditorBytes() const {
 // Scintilla still updates its own view of the text; what the notifications
 // would have told is told once afterwards. Scintilla's buffers are sized for
 // the whole text before it goes in: a large page then goes in several times
-// faster than when the insertion grows them. It also goes in unwrapped: text
-// inserted into a wrapping view is wrapped whole on the spot (seconds for a
-// page of megabytes), while wrapping turned on afterwards wraps what shows at
-// once and the rest while the program is idle.
+// faster than when the insertion grows them.
 void CKestrovaView::LoadEditorText(const QByteArray& text) {
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
-    const long wrapMode = SendScintilla(SCI_GETWRAPMODE);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
-    SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
-    SendScintilla(SCI_SETWRAPMODE, wrapMode);
+    AppendUnwrapped(text);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

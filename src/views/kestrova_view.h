@@ -61,6 +61,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void AppendUnwrapped(const QByteArray& text);
     void OnModified(int position, int type);
     void OnModifyAttemptReadOnly();
     void OnMarginClick(int position, int modifiers, int margin);

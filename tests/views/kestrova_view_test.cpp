@@ -145,22 +145,28 @@ TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
     EXPECT_EQ(view.EditorText(), page);
 }
 
-// With word wrap on, a page of megabytes still loads in a moment (Scintilla
-// wrapping the text as it went in took seconds) and shows wrapped.
-TEST_F(EditorView, ALargePageLoadsQuicklyWithWordWrapOn) {
+// With word wrap on, a page of megabytes still goes in in a moment, read from
+// a file or put in whole by an edit (Scintilla wrapping the text as it went in
+// took seconds), and shows wrapped.
+TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
     view.ApplyWordWrap(true);
     view.show();
     QByteArray page;
     const QByteArray line = "<p>" + QByteArray("wrapped words ").repeated(20) + "</p>\n";
     while (page.size() < 4 * 1024 * 1024) page += line;
-    QElapsedTimer timer;
-    timer.start();
-    view.LoadEditorText(page);
-    QApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 1000) << "wrapping the text as it went in took about 2 s here";
-    EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 1);
-    EXPECT_GT(send(Sci::SCI_WRAPCOUNT, 0), 1) << "the first line shows wrapped";
-    EXPECT_TRUE(view.EditorBytes() == page);
+    const std::pair<const char*, void (CKestrovaView::*)(const QByteArray&)> ways[] = {
+        {"read", &CKestrovaView::LoadEditorText}, {"edit", &CKestrovaView::SetEditorText}};
+    for (const auto& [name, putText] : ways) {
+        view.SetEditorText("short");
+        QElapsedTimer timer;
+        timer.start();
+        (view.*putText)(page);
+        QApplication::processEvents();
+        EXPECT_LT(timer.elapsed(), 1000) << name << ": wrapping the text as it went in took about 2 s here";
+        EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 1) << name;
+        EXPECT_GT(send(Sci::SCI_WRAPCOUNT, 0), 1) << name << ": the first line shows wrapped";
+        EXPECT_TRUE(view.EditorBytes() == page) << name;
+    }
 }
 
 TEST_F(EditorView, TextKeepsZeroBytes) {
