@@ -178,7 +178,7 @@ FtpFailure failureOf(CURLcode code) {
 FtpConnection::FtpConnection(InternetSession session, FtpTarget target)
     : session_(std::move(session)), target_(std::move(target)),
       handle_(LoadCurlLibrary() ? Curl().easy_init() : nullptr),
-      requests_(LoadCurlLibrary() ? Curl().multi_init() : nullptr),
+      requests_(handle_ ? Curl().multi_init() : nullptr),
       transfer_(std::make_unique<Transfer>(*this)) {
     reportStatus(InternetStatus::HandleCreated);
 }
@@ -485,7 +485,8 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy co
     // rename's two commands per file are much of a first publish's time.
     const bool viaTemporary = copy == ServerCopy::Present;
     const QString sentAs = viaTemporary ? folder + temporaryUploadName() : target;
-    const CommandList rename({"RNFR " + sentAs.toUtf8(), "RNTO " + target.toUtf8()});
+    const CommandList rename(viaTemporary ? QList<QByteArray>{"RNFR " + sentAs.toUtf8(), "RNTO " + target.toUtf8()}
+                                          : QList<QByteArray>{});
     Transfer& transfer = *transfer_;
     const bool sent = perform(sentAs, false, [&](void* handle) {
         transfer.source = &source;
@@ -496,7 +497,7 @@ bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy co
         Curl().easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
         Curl().easy_setopt(handle, CURLOPT_READDATA, &transfer);
         Curl().easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-        if (viaTemporary) Curl().easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
+        if (rename.list) Curl().easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
     if (sent) return true;
     // A refused file may be a missing folder: then the server's words about the folder are the failure.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <memory>
 
 class PublishUi;
+class QFile;
 class SyncProgress;
 
 // The entries of a local folder in name order, hidden ones included, "." and ".." left out.
