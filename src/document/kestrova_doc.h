@@ -59,7 +59,11 @@ public:
     // uses may have changed).
     void ReloadPreview();
     void GetPreviewText(QByteArray& out);
+    // The editor's text is about to change (an edit) or has changed (a page
+    // read in).
     void OnTextModified();
+    // The editor's text reached or left its saved state.
+    void UpdateModifiedMarker();
     void OnEditorUpdate();
     void SaveCaretPosition();
     void RestoreCaretPosition();
@@ -95,7 +99,6 @@ private:
     QByteArrayView EditorBytes() const;
     // The editor's text with its base element.
     QByteArray EditorPreviewText() const;
-    void UpdateModifiedMarker();
     void ShowPreview(bool reload);
     // `text` (the editor's text with its base element) becomes the preview's.
     void PublishPreview(QByteArray text, bool reload);

@@ -185,9 +185,10 @@ void InstallEditorAccessibility(QsciScintillaBase* editor) {
     // keeps it ahead of QScintilla's, whichever came first.
     QAccessible::removeFactory(editorInterface);
     QAccessible::installFactory(editorInterface);
-    // With assistive technology listening from the start, QScintilla's
-    // constructor already made its own interface for the editor: ours replaces it.
-    if (!QAccessible::isActive()) return;
+    // An interface QScintilla made for the editor before (Qt makes one for any
+    // accessibility event, listened to or not) is replaced by ours: besides
+    // answering in other units, it counts the characters up to the caret at
+    // each caret move or repaint, a tenth of a second at the end of a large page.
     QAccessibleInterface* current = QAccessible::queryAccessibleInterface(editor);
     if (current && !dynamic_cast<AccessibleEditor*>(current))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));

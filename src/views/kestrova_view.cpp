@@ -1,5 +1,6 @@
 #include "views/kestrova_view.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 #include "document/kestrova_doc.h"
@@ -14,6 +15,15 @@ namespace {
 constexpr int kDefaultCaretBlinkDuration = 10000;
 int caretBlinkDuration = kDefaultCaretBlinkDuration;
 
+// QScintilla answers each notification of inserted or deleted text by counting
+// the characters from the start of the text up to the change, for assistive
+// technology: a keystroke near the end of a page of megabytes took a tenth of
+// a second and more, and a Replace All over such a page minutes. The editor
+// asks for the notifications Scintilla sends before a change instead, and for
+// all of them only while assistive technology listens.
+constexpr long kBeforeChange = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+constexpr long kEditorEvents = kBeforeChange | QsciScintillaBase::SC_MOD_CHANGEFOLD;
+
 }  // namespace
 
 void CKestrovaView::SetCaretBlinkDuration(int milliseconds) {
@@ -21,13 +31,15 @@ void CKestrovaView::SetCaretBlinkDuration(int milliseconds) {
 }
 
 CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
-    setAccessibleName(QStringLiteral("Code editor"));
     InstallEditorAccessibility(this);
+    setAccessibleName(QStringLiteral("Code editor"));
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+    AskForModificationEvents(QAccessible::isActive());
+    QAccessible::installActivationObserver(this);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
-                OnModified(position, type);
-            });
+            [this](int, int type, const char*, int, int, int, int, int, int, int) { OnModified(type); });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, &CKestrovaView::savePointChanged);
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, &CKestrovaView::savePointChanged);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit editorUpdated(); });
     connect(this, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this,
             &CKestrovaView::OnModifyAttemptReadOnly);
@@ -57,7 +69,7 @@ bool CKestrovaView::viewportEvent(QEvent* event) {
     return QsciScintilla::viewportEvent(event);
 }
 
-CKestrovaView::~CKestrovaView() = default;
+CKestrovaView::~CKestrovaView() { QAccessible::removeActivationObserver(this); }
 
 CKestrovaView* ViewOf(const CKestrovaDoc* page) {
     return page ? dynamic_cast<CKestrovaView*>(page->GetView()) : nullptr;
@@ -115,8 +127,6 @@ void CKestrovaView::LoadEditorText(const QByteArray& text) {
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
-    emit textChanged();
-    emit linesChanged();
     emit textModified();
 }
 
@@ -138,10 +148,14 @@ void CKestrovaView::GotoPosition(int position) {
     SendScintilla(SCI_GOTOPOS, static_cast<long>(position));
 }
 
-void CKestrovaView::OnModified(int, int type) {
-    const bool changed = type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
-    const bool before = type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
-    if (changed && !before) emit textModified();
+void CKestrovaView::AskForModificationEvents(bool accessible) {
+    SendScintilla(SCI_SETMODEVENTMASK, accessible ? long(SC_MODEVENTMASKALL) : kEditorEvents);
+}
+
+void CKestrovaView::accessibilityActiveChanged(bool active) { AskForModificationEvents(active); }
+
+void CKestrovaView::OnModified(int type) {
+    if (type & kBeforeChange) emit textModified();
 }
 
 void CKestrovaView::OnModifyAttemptReadOnly() {

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QByteArray>
 #include <QEvent>
 #include <QTimer>
@@ -13,7 +14,7 @@ class CFindReplaceDlg;
 // The code editor of a page: Scintilla with the HTML lexer, the studio's
 // colours, line numbers and folding. The text it holds is UTF-8 and is the
 // authoritative text of the page.
-class CKestrovaView : public QsciScintilla, public PageEditor {
+class CKestrovaView : public QsciScintilla, public PageEditor, public QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit CKestrovaView(QWidget* parent = nullptr);
@@ -50,8 +51,13 @@ public:
     void OnEditRepeat();
 
 signals:
-    // Text was inserted or deleted.
+    // Text is inserted or deleted: an edit tells it as it begins, while the
+    // text is still the old one; a page read in once it is in. QsciScintilla's
+    // textChanged and linesChanged are not sent: the editor does not ask for
+    // the notifications they come from.
     void textModified();
+    // The text came back to the state it was saved in, or left it.
+    void savePointChanged();
     // The caret, selection or text changed.
     void editorUpdated();
 
@@ -62,7 +68,11 @@ protected:
 
 private:
     void AppendUnwrapped(const QByteArray& text);
-    void OnModified(int position, int type);
+    // All of Scintilla's notifications of changes while assistive technology
+    // listens, else only those the editor needs.
+    void AskForModificationEvents(bool accessible);
+    void accessibilityActiveChanged(bool active) override;
+    void OnModified(int type);
     void OnModifyAttemptReadOnly();
     void OnMarginClick(int position, int modifiers, int margin);
     void ShowFindDialog(bool replace);

@@ -103,11 +103,12 @@ PageRecovery::Kept& PageRecovery::Track(CKestrovaDoc* page) {
     return *kept_.insert(page, Kept{nextKey_++, false, true});
 }
 
-// A page that is not modified has no record to bring up to date (one that
-// stops being modified loses its record through its title).
+// Told as an edit begins, before the page knows whether it leaves it
+// modified: the next tick writes the page's record, or removes it for a page
+// that is not modified then.
 void PageRecovery::NoteTextChange(CKestrovaDoc* page) {
     Track(page).changed = true;
-    if (store_.isOpen() && page->IsModified() && !timer_.isActive()) timer_.start(saveInterval);
+    if (store_.isOpen() && !timer_.isActive()) timer_.start(saveInterval);
 }
 
 void PageRecovery::Update(CKestrovaDoc* page) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -122,17 +123,14 @@ TEST_F(EditorView, ModificationsAreReportedOnce) {
 TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
     view.SetEditorText("typed before");
     int modified = 0;
-    int changed = 0;
     qsizetype lengthWhenTold = -1;
     QObject::connect(&view, &CKestrovaView::textModified, [&] {
         ++modified;
         lengthWhenTold = view.EditorLength();
     });
-    QObject::connect(&view, &QsciScintilla::textChanged, [&changed] { ++changed; });
     const QByteArray page("<p>caf\xC3\xA9\0</p>\n", 13);
     view.LoadEditorText(page);
     EXPECT_EQ(modified, 1);
-    EXPECT_EQ(changed, 1);
     EXPECT_EQ(lengthWhenTold, page.size());
     EXPECT_EQ(view.EditorBytes(), page);
     EXPECT_EQ(send(Sci::SCI_CANUNDO), 0);
@@ -167,6 +165,50 @@ TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
         EXPECT_GT(send(Sci::SCI_WRAPCOUNT, 0), 1) << name << ": the first line shows wrapped";
         EXPECT_TRUE(view.EditorBytes() == page) << name;
     }
+}
+
+// An edit is told once, and neither it nor the caret's move and the repaint
+// after it cost a pass over the text before it: QScintilla counted the
+// characters from the start of the page for each change and, through the
+// accessibility interface it made for the editor, for each caret move, a
+// tenth of a second each at the end of 16 MB. Assistive technology, when it
+// listens, is still told what changed.
+TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
+    QByteArray page;
+    const QByteArray line = "<p>" + QByteArray("some words ").repeated(8) + "</p>\n";
+    while (page.size() < 16 * 1024 * 1024) page += line;
+    view.show();
+    view.LoadEditorText(page);
+    int told = 0;
+    QObject::connect(&view, &CKestrovaView::textModified, [&told] { ++told; });
+    send(Sci::SCI_DOCUMENTEND);
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));  // the buffer grows once
+    send(Sci::SCI_DELETEBACK);
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i) {
+        send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+        QApplication::processEvents();
+        send(Sci::SCI_DELETEBACK);
+        QApplication::processEvents();
+    }
+    EXPECT_LT(timer.elapsed(), 1000) << "40 edits took several seconds here";
+    EXPECT_EQ(told, 42);
+    EXPECT_TRUE(view.EditorBytes() == page);
+
+    // Listening, it is told through QScintilla, which asks for every
+    // notification (QsciScintilla's textChanged comes from them).
+    int changed = 0;
+    QObject::connect(&view, &QsciScintilla::textChanged, [&changed] { ++changed; });
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+    EXPECT_EQ(changed, 0);
+    QAccessible::setActive(true);
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("y"));
+    QAccessible::setActive(false);
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("z"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(told, 45);
 }
 
 TEST_F(EditorView, TextKeepsZeroBytes) {
