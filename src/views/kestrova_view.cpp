@@ -116,13 +116,16 @@ QByteArrayView CKestrovaView::EditorBytes() const {
 // Scintilla still updates its own view of the text; what the notifications
 // would have told is told once afterwards. Scintilla's buffers are sized for
 // the whole text before it goes in: a large page then goes in several times
-// faster than when the insertion grows them.
+// faster than when the insertion grows them. They keep room for typing: the
+// first keystroke would otherwise copy both whole buffers into larger ones, a
+// pause of a tenth of a second on a page of twenty megabytes.
 void CKestrovaView::LoadEditorText(const QByteArray& text) {
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
+    const qsizetype typingRoom = 4096 + text.size() / 64;
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + typingRoom));
     AppendUnwrapped(text);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

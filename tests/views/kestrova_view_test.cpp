@@ -171,8 +171,9 @@ TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
 // after it cost a pass over the text before it: QScintilla counted the
 // characters from the start of the page for each change and, through the
 // accessibility interface it made for the editor, for each caret move, a
-// tenth of a second each at the end of 16 MB. Assistive technology, when it
-// listens, is still told what changed.
+// tenth of a second each at the end of 16 MB; nor does the first keystroke
+// move the text to a larger buffer. Assistive technology, when it listens, is
+// still told what changed.
 TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     QByteArray page;
     const QByteArray line = "<p>" + QByteArray("some words ").repeated(8) + "</p>\n";
@@ -182,8 +183,12 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     int told = 0;
     QObject::connect(&view, &CKestrovaView::textModified, [&told] { ++told; });
     send(Sci::SCI_DOCUMENTEND);
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));  // the buffer grows once
+    // Where the text starts, read without making room as the character pointer would.
+    const auto textStart = [this] { return send(Sci::SCI_GETRANGEPOINTER, 0, 1); };
+    const long buffer = textStart();
+    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
     send(Sci::SCI_DELETEBACK);
+    EXPECT_EQ(textStart(), buffer) << "the first keystroke copied the text into a larger buffer";
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
