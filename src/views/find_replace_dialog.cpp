@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "platform/prompts.h"
 
 CFindReplaceDlg::CFindReplaceDlg(QsciScintilla* editor) : QDialog(editor), editor_(editor) {
@@ -133,17 +135,42 @@ void CFindReplaceDlg::ReplaceCurrent() {
     FindNext();
 }
 
+// From the start of the text to its end, each match replaced once, as one
+// undoable step; the last replacement is left selected. The matches are found
+// and replaced through Scintilla's target, not the selection: selecting each
+// one took the X selection every time, seconds for a page with thousands.
 int CFindReplaceDlg::ReplaceAll() {
-    if (findWhat_->text().isEmpty()) return 0;
+    const QByteArray what = findWhat_->text().toUtf8();
+    if (what.isEmpty()) return 0;
+    const QByteArray with = replaceWith_->text().toUtf8();
+    const auto send = [this](unsigned message, unsigned long wParam = 0, long lParam = 0) {
+        return editor_->SendScintilla(message, wParam, lParam);
+    };
+    send(QsciScintillaBase::SCI_SETSEARCHFLAGS,
+         (matchCase_->isChecked() ? QsciScintillaBase::SCFIND_MATCHCASE : 0) |
+             (wholeWord_->isChecked() ? QsciScintillaBase::SCFIND_WHOLEWORD : 0));
     int count = 0;
+    long from = 0;
+    std::pair<long, long> last;
     editor_->beginUndoAction();
-    editor_->setCursorPosition(0, 0);
-    while (editor_->findFirst(findWhat_->text(), false, matchCase_->isChecked(),
-                              wholeWord_->isChecked(), false, true, -1, -1, false)) {
-        editor_->replace(replaceWith_->text());
+    for (;;) {
+        send(QsciScintillaBase::SCI_SETTARGETRANGE, from, send(QsciScintillaBase::SCI_GETLENGTH));
+        const long found = editor_->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                                  static_cast<unsigned long>(what.size()), what.constData());
+        if (found < 0) break;
+        // A read-only page the user chose to keep so replaces nothing.
+        const long replaced = editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                                                     static_cast<unsigned long>(with.size()), with.constData());
+        if (send(QsciScintillaBase::SCI_GETREADONLY)) break;
+        last = {found, found + replaced};
+        from = last.second;
         ++count;
     }
     editor_->endUndoAction();
+    if (count > 0) {
+        send(QsciScintillaBase::SCI_SETSELECTIONSTART, last.first);
+        send(QsciScintillaBase::SCI_SETSELECTIONEND, last.second);
+    }
     if (count == 0) ReportNotFound();
     return count;
 }

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -236,6 +237,54 @@ TEST_F(EditorView, ReplaceAllAndNotFound) {
     EXPECT_EQ(prompts.messages(), QStringList{"Cannot find the string 'one'."});
     view.undo();
     EXPECT_EQ(view.EditorText(), "one two one two one");
+}
+
+// The options hold, each match is replaced once (never again inside a
+// replacement), the last one is left selected and one undo takes all back.
+// Thousands of matches take a moment: each was selected, which took the X
+// selection every time, 10 s for the page below on a desktop.
+TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
+    QByteArray many;
+    while (many.size() < 2 * 1024 * 1024) many += "<p>one two three four</p>\n";
+    const struct {
+        QByteArray text, what, with;
+        bool wholeWord, matchCase;
+        QByteArray expected;
+    } cases[] = {
+        {"Cat cat concat", "cat", "dog", false, false, "dog dog condog"},
+        {"Cat cat concat", "cat", "dog", true, false, "dog dog concat"},
+        {"Cat cat concat", "cat", "dog", false, true, "Cat dog condog"},
+        {"aaa", "a", "aa", false, false, "aaaaaa"},
+        {"caf\xC3\xA9 caf\xC3\xA9", "caf\xC3\xA9", "", false, false, " "},
+        {many, "three", "3", false, false, QByteArray(many).replace("three", "3")},
+    };
+    for (const auto& c : cases) {
+        view.SetEditorText(c.text);
+        view.EmptyUndoBuffer();
+        CFindReplaceDlg dialog(&view);
+        dialog.Show(true, QString::fromUtf8(c.what));
+        auto fields = dialog.findChildren<QLineEdit*>();
+        ASSERT_EQ(fields.size(), 2);
+        fields[1]->setText(QString::fromUtf8(c.with));
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            box->setChecked(box->text().contains("whole") ? c.wholeWord : c.matchCase);
+        int selectionsTaken = 0;  // each takes the X selection
+        const auto counting = QObject::connect(&view, &QsciScintillaBase::QSCN_SELCHANGED,
+                                               [&selectionsTaken] { ++selectionsTaken; });
+        QElapsedTimer timer;
+        timer.start();
+        dialog.ReplaceAll();
+        EXPECT_LT(timer.elapsed(), 1000) << c.what.constData();
+        EXPECT_LE(selectionsTaken, 2) << c.what.constData();
+        QObject::disconnect(counting);
+        EXPECT_TRUE(view.EditorBytes() == c.expected) << c.what.constData();
+        const long end = send(Sci::SCI_GETSELECTIONEND);
+        EXPECT_EQ(view.EditorBytes().sliced(send(Sci::SCI_GETSELECTIONSTART), end - send(Sci::SCI_GETSELECTIONSTART)),
+                  c.with)
+            << "the last replacement is selected";
+        view.undo();
+        EXPECT_TRUE(view.EditorBytes() == c.text) << c.what.constData();
+    }
 }
 
 // A character beyond U+FFFF typed on the keyboard arrives like any other.
