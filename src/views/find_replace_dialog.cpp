@@ -150,6 +150,7 @@ int CFindReplaceDlg::ReplaceAll() {
          (matchCase_->isChecked() ? QsciScintillaBase::SCFIND_MATCHCASE : 0) |
              (wholeWord_->isChecked() ? QsciScintillaBase::SCFIND_WHOLEWORD : 0));
     int count = 0;
+    bool anyFound = false;
     long from = 0;
     std::pair<long, long> last;
     editor_->beginUndoAction();
@@ -158,10 +159,13 @@ int CFindReplaceDlg::ReplaceAll() {
         const long found = editor_->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
                                                   static_cast<unsigned long>(what.size()), what.constData());
         if (found < 0) break;
-        // A read-only page the user chose to keep so replaces nothing.
-        const long replaced = editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
-                                                     static_cast<unsigned long>(with.size()), with.constData());
+        anyFound = true;
+        // A read-only page asks once whether it may change, as typing into it
+        // does (a replacement would ask for its deletion and its insertion).
+        if (count == 0 && send(QsciScintillaBase::SCI_GETREADONLY)) emit editor_->SCN_MODIFYATTEMPTRO();
         if (send(QsciScintillaBase::SCI_GETREADONLY)) break;
+        const long replaced = editor_->SendScintilla(
+            QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.constData());
         last = {found, found + replaced};
         from = last.second;
         ++count;
@@ -171,6 +175,6 @@ int CFindReplaceDlg::ReplaceAll() {
         send(QsciScintillaBase::SCI_SETSELECTIONSTART, last.first);
         send(QsciScintillaBase::SCI_SETSELECTIONEND, last.second);
     }
-    if (count == 0) ReportNotFound();
+    if (!anyFound) ReportNotFound();
     return count;
 }

@@ -21,7 +21,8 @@ int caretBlinkDuration = kDefaultCaretBlinkDuration;
 // a second and more, and a Replace All over such a page minutes. The editor
 // asks for the notifications Scintilla sends before a change instead, and for
 // all of them only while assistive technology listens.
-constexpr long kBeforeChange = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+constexpr long kBeforeChange =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 constexpr long kEditorEvents = kBeforeChange | QsciScintillaBase::SC_MOD_CHANGEFOLD;
 
 }  // namespace

@@ -278,13 +278,30 @@ TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
         EXPECT_LE(selectionsTaken, 2) << c.what.constData();
         QObject::disconnect(counting);
         EXPECT_TRUE(view.EditorBytes() == c.expected) << c.what.constData();
-        const long end = send(Sci::SCI_GETSELECTIONEND);
-        EXPECT_EQ(view.EditorBytes().sliced(send(Sci::SCI_GETSELECTIONSTART), end - send(Sci::SCI_GETSELECTIONSTART)),
-                  c.with)
+        const long start = send(Sci::SCI_GETSELECTIONSTART);
+        EXPECT_EQ(view.EditorBytes().sliced(start, send(Sci::SCI_GETSELECTIONEND) - start), c.with)
             << "the last replacement is selected";
         view.undo();
         EXPECT_TRUE(view.EditorBytes() == c.text) << c.what.constData();
     }
+}
+
+// On a read-only page Replace All asks once; kept read-only, the page does not
+// change and the text is not claimed not found.
+TEST_F(EditorView, ReplaceAllOnAPageKeptReadOnly) {
+    view.SetEditorText("one two one");
+    view.SetEditorReadOnly(true);
+    CFindReplaceDlg dialog(&view);
+    dialog.Show(true, QStringLiteral("one"));
+    dialog.findChildren<QLineEdit*>().value(1)->setText(QStringLiteral("1"));
+    const QString question("Do you want to allow modification of this read only document?");
+    prompts.answerMessages({Prompts::No, Prompts::Yes});
+    EXPECT_EQ(dialog.ReplaceAll(), 0);
+    EXPECT_EQ(view.EditorText(), "one two one");
+    EXPECT_EQ(prompts.messages(), QStringList{question});
+    EXPECT_EQ(dialog.ReplaceAll(), 2) << "allowed, the page changes";
+    EXPECT_EQ(view.EditorText(), "1 two 1");
+    EXPECT_EQ(prompts.messages(), QStringList({question, question}));
 }
 
 // A character beyond U+FFFF typed on the keyboard arrives like any other.
