@@ -160,12 +160,10 @@ int CFindReplaceDlg::ReplaceAll() {
                                                   static_cast<unsigned long>(what.size()), what.constData());
         if (found < 0) break;
         anyFound = true;
-        // A read-only page asks once whether it may change, as typing into it
-        // does (a replacement would ask for its deletion and its insertion).
-        if (count == 0 && send(QsciScintillaBase::SCI_GETREADONLY)) emit editor_->SCN_MODIFYATTEMPTRO();
-        if (send(QsciScintillaBase::SCI_GETREADONLY)) break;
         const long replaced = editor_->SendScintilla(
             QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.constData());
+        // A read-only page the user keeps read-only took nothing: no other match is tried.
+        if (send(QsciScintillaBase::SCI_GETREADONLY)) break;
         last = {found, found + replaced};
         from = last.second;
         ++count;

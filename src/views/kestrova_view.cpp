@@ -162,11 +162,19 @@ void CKestrovaView::OnModified(int type) {
     if (type & kBeforeChange) emit textModified();
 }
 
+// One edit can try twice (typing over a selection deletes, then inserts): a
+// refusal holds for the rest of it, which would otherwise ask again and could
+// insert without the deletion.
 void CKestrovaView::OnModifyAttemptReadOnly() {
+    if (readOnlyKept_) return;
     if (Prompts::current().message(
             this, QStringLiteral("Do you want to allow modification of this read only document?"),
-            {}, Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Yes)
+            {}, Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Yes) {
         SetEditorReadOnly(false);
+        return;
+    }
+    readOnlyKept_ = true;
+    QTimer::singleShot(0, this, [this] { readOnlyKept_ = false; });
 }
 
 void CKestrovaView::OnMarginClick(int position, int, int margin) {

@@ -81,6 +81,7 @@ private:
     CFindReplaceDlg* findDialog_ = nullptr;
     QTimer caretRest_;
     long blinkPeriod_ = 0;
+    bool readOnlyKept_ = false;  // the user said No during the current edit
 };
 
 class CKestrovaDoc;

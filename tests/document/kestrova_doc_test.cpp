@@ -294,6 +294,7 @@ TEST_F(PageDocument, ReadOnlyFileAsksBeforeTheFirstChange) {
     prompts_.answerMessages({Prompts::No, Prompts::Yes});
     type(doc, "a");
     EXPECT_EQ(doc->GetEditorText(), "<p>x</p>");
+    QCoreApplication::processEvents();  // the next keystroke asks again
     type(doc, "a");  // allowed: the change goes through
     type(doc, "b");
     EXPECT_EQ(doc->GetEditorText(), "ab<p>x</p>");

@@ -286,6 +286,21 @@ TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
     }
 }
 
+// Typing over a selection on a read-only page asks once: kept read-only, the
+// page does not change (the insertion asked again, and a Yes then typed the
+// character without deleting the selection).
+TEST_F(EditorView, TypingOverASelectionOnAPageKeptReadOnlyAsksOnce) {
+    view.SetEditorText("abc");
+    view.SetEditorReadOnly(true);
+    send(Sci::SCI_SETSEL, 0, 3);
+    prompts.answerMessages({Prompts::No, Prompts::Yes});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&view, &press);
+    EXPECT_EQ(view.EditorText(), "abc");
+    EXPECT_EQ(prompts.messages(),
+              QStringList{"Do you want to allow modification of this read only document?"});
+}
+
 // On a read-only page Replace All asks once; kept read-only, the page does not
 // change and the text is not claimed not found.
 TEST_F(EditorView, ReplaceAllOnAPageKeptReadOnly) {
@@ -299,6 +314,7 @@ TEST_F(EditorView, ReplaceAllOnAPageKeptReadOnly) {
     EXPECT_EQ(dialog.ReplaceAll(), 0);
     EXPECT_EQ(view.EditorText(), "one two one");
     EXPECT_EQ(prompts.messages(), QStringList{question});
+    QApplication::processEvents();  // the next press of the button
     EXPECT_EQ(dialog.ReplaceAll(), 2) << "allowed, the page changes";
     EXPECT_EQ(view.EditorText(), "1 two 1");
     EXPECT_EQ(prompts.messages(), QStringList({question, question}));
