@@ -106,6 +106,9 @@ const char kJavaScriptKeywords[] =
 void ApplyEditorStyle(QsciScintillaBase& editor, bool wrap) {
     editor.SendScintilla(Sci::SCI_SETWRAPMODE, wrap ? 1L : 0L);
     editor.SendScintilla(Sci::SCI_SETLEXER, static_cast<long>(kHtmlLexer));
+    // The rest of a page is styled while the program is idle: the first jump
+    // to the end of a large page would otherwise style it all at once.
+    editor.SendScintilla(Sci::SCI_SETIDLESTYLING, static_cast<long>(Sci::SC_IDLESTYLING_ALL));
     editor.SendScintilla(Sci::SCI_SETSTYLEBITS,
                          editor.SendScintilla(Sci::SCI_GETSTYLEBITSNEEDED));
     editor.SendScintilla(Sci::SCI_SETKEYWORDS, 0UL, kHtmlKeywords);

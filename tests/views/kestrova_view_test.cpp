@@ -1,5 +1,7 @@
 #include "views/kestrova_view.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -215,6 +217,27 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("z"));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(told, 45);
+}
+
+// A large page is styled while the studio is idle, in short slices, so going
+// to its end later does not wait for the whole page to be styled (0.6 s for
+// 21 MB) and the studio answers meanwhile.
+TEST_F(EditorView, ALargePageIsStyledInTheBackground) {
+    QByteArray page;
+    const QByteArray line = "<p class=\"x\">" + QByteArray("some words ").repeated(8) + "</p>\n";
+    while (page.size() < 8 * 1024 * 1024) page += line;
+    view.show();
+    view.LoadEditorText(page);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 longestTurn = 0;
+    while (send(Sci::SCI_GETENDSTYLED) < page.size() && timer.elapsed() < 5000) {
+        const qint64 before = timer.elapsed();
+        QApplication::processEvents();
+        longestTurn = std::max(longestTurn, timer.elapsed() - before);
+    }
+    EXPECT_EQ(send(Sci::SCI_GETENDSTYLED), page.size()) << "only what shows was styled";
+    EXPECT_LT(longestTurn, 250);
 }
 
 TEST_F(EditorView, TextKeepsZeroBytes) {
