@@ -19,6 +19,15 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+constexpr qsizetype kMegabyte = 1024 * 1024;
+
+// `line` over and over, up to at least `size` bytes.
+QByteArray pageOfLines(const QByteArray& line, qsizetype size) {
+    QByteArray page;
+    while (page.size() < size) page += line;
+    return page;
+}
+
 class EditorView : public ::testing::Test {
 protected:
     EditorView() {
@@ -26,6 +35,8 @@ protected:
         view.resize(400, 300);
     }
     long send(unsigned msg, unsigned long w = 0, long l = 0) { return view.SendScintilla(msg, w, l); }
+    // One character added at the caret, as a keystroke adds it.
+    void addCharacter(const char* character) { send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>(character)); }
     int styleAt(const QByteArray& text, const QByteArray& word) {
         view.SetEditorText(text);
         send(Sci::SCI_COLOURISE, 0, -1);
@@ -139,7 +150,7 @@ TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
     EXPECT_EQ(send(Sci::SCI_CANUNDO), 0);
     EXPECT_FALSE(view.EditorModified());
     // Editing afterwards is told and undone as usual, back to the loaded page.
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+    addCharacter("x");
     EXPECT_EQ(modified, 2);
     EXPECT_TRUE(view.EditorModified());
     send(Sci::SCI_UNDO);
@@ -152,9 +163,8 @@ TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
 TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
     view.ApplyWordWrap(true);
     view.show();
-    QByteArray page;
-    const QByteArray line = "<p>" + QByteArray("wrapped words ").repeated(20) + "</p>\n";
-    while (page.size() < 4 * 1024 * 1024) page += line;
+    const QByteArray page =
+        pageOfLines("<p>" + QByteArray("wrapped words ").repeated(20) + "</p>\n", 4 * kMegabyte);
     const std::pair<const char*, void (CKestrovaView::*)(const QByteArray&)> ways[] = {
         {"read", &CKestrovaView::LoadEditorText}, {"edit", &CKestrovaView::SetEditorText}};
     for (const auto& [name, putText] : ways) {
@@ -178,9 +188,8 @@ TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
 // move the text to a larger buffer. Assistive technology, when it listens, is
 // still told what changed.
 TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
-    QByteArray page;
-    const QByteArray line = "<p>" + QByteArray("some words ").repeated(8) + "</p>\n";
-    while (page.size() < 16 * 1024 * 1024) page += line;
+    const QByteArray page =
+        pageOfLines("<p>" + QByteArray("some words ").repeated(8) + "</p>\n", 16 * kMegabyte);
     view.show();
     view.LoadEditorText(page);
     int told = 0;
@@ -189,14 +198,14 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     // Where the text starts, read without making room as the character pointer would.
     const auto textStart = [this] { return send(Sci::SCI_GETRANGEPOINTER, 0, 1); };
     const long buffer = textStart();
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+    addCharacter("x");
     send(Sci::SCI_DELETEBACK);
     EXPECT_EQ(textStart(), buffer) << "the first keystroke copied the text into a larger buffer";
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 20; ++i) {
-        send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+        addCharacter("x");
         QApplication::processEvents();
         send(Sci::SCI_DELETEBACK);
         QApplication::processEvents();
@@ -209,12 +218,12 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     // notification (QsciScintilla's textChanged comes from them).
     int changed = 0;
     QObject::connect(&view, &QsciScintilla::textChanged, [&changed] { ++changed; });
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("x"));
+    addCharacter("x");
     EXPECT_EQ(changed, 0);
     QAccessible::setActive(true);
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("y"));
+    addCharacter("y");
     QAccessible::setActive(false);
-    send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>("z"));
+    addCharacter("z");
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(told, 45);
 }
@@ -223,9 +232,8 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
 // to its end later does not wait for the whole page to be styled (0.6 s for
 // 21 MB) and the studio answers meanwhile.
 TEST_F(EditorView, ALargePageIsStyledInTheBackground) {
-    QByteArray page;
-    const QByteArray line = "<p class=\"x\">" + QByteArray("some words ").repeated(8) + "</p>\n";
-    while (page.size() < 8 * 1024 * 1024) page += line;
+    const QByteArray page =
+        pageOfLines("<p class=\"x\">" + QByteArray("some words ").repeated(8) + "</p>\n", 8 * kMegabyte);
     view.show();
     view.LoadEditorText(page);
     QElapsedTimer timer;
@@ -267,8 +275,7 @@ TEST_F(EditorView, ReplaceAllAndNotFound) {
 // Thousands of matches take a moment: each was selected, which took the X
 // selection every time, 10 s for the page below on a desktop.
 TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
-    QByteArray many;
-    while (many.size() < 2 * 1024 * 1024) many += "<p>one two three four</p>\n";
+    const QByteArray many = pageOfLines("<p>one two three four</p>\n", 2 * kMegabyte);
     const struct {
         QByteArray text, what, with;
         bool wholeWord, matchCase;
