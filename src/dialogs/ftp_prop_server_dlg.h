@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 struct CZDKSiteItem;
 
@@ -29,10 +30,15 @@ public:
     QCheckBox* tlsCheck() const { return tls_; }
     // Says where the site's stored password is kept: the keychain or the settings.
     QLabel* passwordPlaceLabel() const { return passwordPlace_; }
+    // The certificate the user trusted for this site, with its fingerprint and
+    // expiry, and the button that takes the trust back.
+    QLabel* trustedCertificateLabel() const { return trustedLabel_; }
+    QPushButton* removeTrustButton() const { return removeTrust_; }
 
 private:
     void OnAnonymousToggled(bool anonymous);
     void enableCredentials(bool enable);
+    void showTrust();
 
     QLineEdit* host_;
     QLineEdit* port_;
@@ -44,4 +50,8 @@ private:
     QCheckBox* anonymous_;
     QCheckBox* tls_;
     QLabel* passwordPlace_;
+    QLabel* trustedLabel_;
+    QPushButton* removeTrust_;
+    // The record's trusted certificate as it will be written back.
+    QString trusted_;
 };

@@ -27,8 +27,7 @@ public:
     void Create();
 
     void AddUpload(const FtpTarget& target, const QString& localPath, const QString& fileName,
-                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds,
-                   ServerCopy serverCopy = ServerCopy::Present);
+                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds);
     void AddDownload(const FtpTarget& target, const QString& remotePath, const QString& localPath,
                      qint64 expectedSize, int transferType, int attempts, int retryDelaySeconds);
 
@@ -49,10 +48,13 @@ public:
 
     // Called from worker threads; the work is queued to the manager's thread.
     void PostPhase(int worker, const QString& phase);
+    void PostProgress(int worker, const QString& file, qint64 sent, qint64 total);
     void PostFinished(TransferWorker* worker, bool succeeded);
 
 signals:
     void workerPhase(int worker, const QString& phase);
+    // Bytes of `file` sent so far, of `total`.
+    void uploadProgress(int worker, const QString& file, qint64 sent, qint64 total);
     // "[number] statusText", after the worker has been stopped and deleted.
     void uploadFinished(int worker, bool succeeded, const QString& report);
     // Status 1 when the download succeeded, 3 when it failed.

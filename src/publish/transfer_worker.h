@@ -86,7 +86,6 @@ public:
     QString localPath;
     QString fileName;
     QString remoteFolder;
-    ServerCopy serverCopy = ServerCopy::Present;
 
 private:
     QString Job() override;
