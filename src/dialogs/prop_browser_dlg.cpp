@@ -67,8 +67,13 @@ CDlgPropBrowser::CDlgPropBrowser(BrowserList browsers, QWidget* parent)
     connect(remove_, &QToolButton::clicked, this, &CDlgPropBrowser::OnRemove);
     connect(edit_, &QPushButton::clicked, this, &CDlgPropBrowser::OnEdit);
     connect(lines_, &QListWidget::currentRowChanged, this, &CDlgPropBrowser::showRoleOfSelection);
-    connect(primary_, &QRadioButton::clicked, this, [this] { giveSelectionRole(BrowserRole::Primary); });
-    connect(secondary_, &QRadioButton::clicked, this, [this] { giveSelectionRole(BrowserRole::Secondary); });
+    // Checked by the user in any way: a click, a key, or assistive technology's "Toggle".
+    connect(primary_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) giveSelectionRole(BrowserRole::Primary);
+    });
+    connect(secondary_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) giveSelectionRole(BrowserRole::Secondary);
+    });
     refill(0);
 }
 
@@ -88,6 +93,8 @@ void CDlgPropBrowser::showRoleOfSelection() {
     const int row = selectedRow();
     const BrowserRole role = BrowserListEdits::RoleOf(browsers_, row);
     // An exclusive group cannot show neither button checked.
+    const QSignalBlocker quietPrimary(primary_);
+    const QSignalBlocker quietSecondary(secondary_);
     primary_->group()->setExclusive(false);
     primary_->setChecked(role == BrowserRole::Primary);
     secondary_->setChecked(role == BrowserRole::Secondary);

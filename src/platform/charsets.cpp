@@ -209,6 +209,55 @@ QByteArray checkUtf8(const QByteArray& bytes, ConversionReport* report, InvalidB
     return escaped + bytes.mid(copiedUpTo);
 }
 
+// The Windows code pages leave some of the bytes 0x80 to 0x9F unassigned
+// (windows-1251 only 0x98, windows-874 most of them), and ICU, like Windows,
+// reads each as the C1 control of the same value. Such a byte is no more a
+// character of the page than an unassigned byte ICU reports.
+bool leavesC1Unassigned(uint32_t codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+// Where a C1 control (C2 80 to C2 9F) starts in `utf8`, from `from` on; -1 for none.
+qsizetype indexOfC1(const QByteArray& utf8, qsizetype from) {
+    for (qsizetype at = utf8.indexOf('\xC2', from); at >= 0 && at + 1 < utf8.size();
+         at = utf8.indexOf('\xC2', at + 1))
+        if ((static_cast<uint8_t>(utf8[at + 1]) & 0xE0) == 0x80) return at;
+    return -1;
+}
+
+// The characters before `end`: a single-byte code page's offset of the byte
+// that became the character at `end`.
+qsizetype charactersBefore(const QByteArray& utf8, qsizetype end) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < end; ++i) count += (static_cast<uint8_t>(utf8[i]) & 0xC0) != 0x80;
+    return count;
+}
+
+// The C1 controls of `utf8`, decoded from a code page that leaves them
+// unassigned, handled as invalid bytes: reported, and replaced or escaped.
+QByteArray markUnassignedC1(const QByteArray& utf8, ConversionReport* report, InvalidBytes invalid) {
+    qsizetype at = indexOfC1(utf8, 0);
+    if (at < 0) return utf8;
+    if (report) {
+        const qsizetype offset = charactersBefore(utf8, at);
+        if (!report->invalidBytes || offset < report->firstInvalidOffset) report->firstInvalidOffset = offset;
+        report->invalidBytes = true;
+    }
+    QByteArray marked;
+    marked.reserve(utf8.size() + 16);
+    qsizetype copied = 0;
+    for (; at >= 0; at = indexOfC1(utf8, copied)) {
+        marked.append(utf8.constData() + copied, at - copied);
+        if (invalid == InvalidBytes::Replace)
+            marked += "\xEF\xBF\xBD";
+        else
+            appendEscape(marked, static_cast<uint8_t>(utf8[at + 1]));  // U+0098 was byte 0x98
+        copied = at + 2;
+    }
+    marked.append(utf8.constData() + copied, utf8.size() - copied);
+    return marked;
+}
+
 // Calls `run` for each stretch of text between escaped bytes and `byte` for each
 // escaped byte, in order.
 template <typename Run, typename Byte>
@@ -274,7 +323,9 @@ QByteArray toUtf8(uint32_t codePage, const QByteArray& bytes, ConversionReport* 
     if (passesThrough(codePage)) return checkUtf8(bytes, report, invalid);
     const CodePageRow* row = rowOf(codePage);
     Converter source = row ? openConverter(row->icu) : nullptr;
-    return source ? convertToUtf8(source.get(), bytes, report, invalid) : bytes;
+    if (!source) return bytes;
+    const QByteArray utf8 = convertToUtf8(source.get(), bytes, report, invalid);
+    return leavesC1Unassigned(codePage) ? markUnassignedC1(utf8, report, invalid) : utf8;
 }
 
 bool namedToUtf8(const QByteArray& name, const QByteArray& bytes, QByteArray& utf8) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolBar>
 
 #include "platform/environment.h"
@@ -35,7 +36,11 @@ void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
         auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
                                                      entry.name, id, studio_);
         item->action()->setStatusTip(entry.description);
-        connect(item->action(), &QAction::triggered, this, [this, id] { OnPluginCommand(id); });
+        // Toggled rather than triggered: assistive technology's "Toggle"
+        // checks a button without triggering it, and must run the plug-in too.
+        connect(item->action(), &QAction::toggled, this, [this, id] {
+            if (!settingChecks_) OnPluginCommand(id);
+        });
         items_.push_back(std::move(item));
     }
     ArrangeBar();
@@ -119,6 +124,7 @@ CZDKPluginItem* CZDKPlugins::CurrentItem() const {
 bool CZDKPlugins::CheckPluginButton(int id) {
     const CZDKPluginItem* before = CurrentItem();
     studio_.pluginSession().ActivePluginCommand = id;
+    const QScopedValueRollback<bool> settingChecks(settingChecks_, true);
     for (const auto& item : items_) item->action()->setChecked(item->commandId() == id);
     return before != CurrentItem();
 }

@@ -73,4 +73,5 @@ private:
     std::vector<std::unique_ptr<CZDKPluginItem>> items_;
     QPointer<QToolBar> bar_;
     QPointer<QAction> separator_;
+    bool settingChecks_ = false;  // the buttons' checks are being set, not pressed
 };

@@ -1,6 +1,14 @@
 #pragma once
 
+class QMdiSubWindow;
+
 // Makes the parts of the window that Qt leaves unnamed or unlisted reachable
-// by assistive technology: the page tabs join the page area's children, and
-// scroll bars and tool bar overflow buttons get names. Safe to call again.
+// by assistive technology: the page tabs join the page area's children, a
+// named tab bar keeps its name, pages behind the current one are reported off
+// the screen, and scroll bars and tool bar overflow buttons get names. Safe
+// to call again.
 void InstallAccessibility();
+
+// Tells assistive technology that the pages `from` and `to` have come out from
+// behind, or gone behind, the current page.
+void AnnouncePageSwitch(QMdiSubWindow* from, QMdiSubWindow* to);

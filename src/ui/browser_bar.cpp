@@ -34,6 +34,9 @@ CBrowserBar::CBrowserBar(CMainFrame& frame, const BrowserList& browsers, CZDKSet
     }
     button_ = frame_.makeAction(Cmd::PreviewButtonBrowser, QStringLiteral("Preview in Browser"));
     frame_.setHandler(Cmd::PreviewButtonBrowser, [this] { preview_(Cmd::PreviewButtonBrowser); });
+    // Without a page there is nothing to preview, as in the File menu's submenu.
+    button_->setEnabled(frame_.showsPageMenu());
+    connect(&frame_, &CMainFrame::pageMenuShown, button_, &QAction::setEnabled);
     frame_.makeAction(Cmd::EditBrowserList, QStringLiteral("&Edit Browser List"));
     frame_.setHandler(Cmd::EditBrowserList, [this] { emit frame_.preferencesRequested(kBrowserPreferencesPage); });
 

@@ -20,6 +20,7 @@
 #include "platform/registry_hive.h"
 #include "ui/accessibility.h"
 #include "ui/command_ids.h"
+#include "ui/page_arrangement.h"
 #include "ui/window_menu.h"
 #include "ui/windows_dialog.h"
 #include "ui/zdk_ext_tab_mdi_window.h"
@@ -132,10 +133,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     showPageMenu(false);
     connect(menuNamed(QStringLiteral("View")), &QMenu::aboutToShow, this, &CMainFrame::updateBarChecks);
     setHandler(Cmd::AppExit, [this] { close(); });
-    setHandler(Cmd::WindowCascade, [this] { mdiArea_->cascadeSubWindows(); });
+    setHandler(Cmd::WindowCascade, [this] { CascadePages(*mdiArea_); });
     setHandler(Cmd::WindowTile, [this] { mdiArea_->tileSubWindows(); });
-    // Tabbed page windows are never icons: there is nothing to arrange.
-    action(Cmd::WindowArrange)->setEnabled(mdiArea_->viewMode() != QMdiArea::TabbedView);
+    setHandler(Cmd::WindowArrange, [this] { ArrangePageIcons(*mdiArea_); });
     buildPaneKeys();
     new WindowListMenu(menuNamed(QStringLiteral("Window")), mdiArea_,
                        makeAction(Cmd::Windows, QStringLiteral("&Windows...")));
@@ -232,16 +232,25 @@ bool CMainFrame::isPageOnly(const QAction* command) const {
 QAction* CMainFrame::toolBarTwin(QAction* command) {
     auto* twin = new QAction(command->icon(), command->text(), this);
     twin->setData(command->data());
-    twin->setCheckable(command->isCheckable());
-    connect(twin, &QAction::triggered, command, &QAction::trigger);
+    // A checkable twin is followed when it toggles, not when it triggers:
+    // assistive technology's "Toggle" checks a button without triggering it.
+    connect(twin, &QAction::triggered, command, [twin, command] {
+        if (!twin->isCheckable()) command->trigger();
+    });
+    connect(twin, &QAction::toggled, command, [command](bool checked) {
+        if (checked != command->isChecked()) command->trigger();
+    });
+    // Checkability too: a command may become checkable after the bar is built.
     const auto follow = [this, twin, command] {
         twin->setEnabled(pageMenu_ && command->isEnabled());
+        twin->setCheckable(command->isCheckable());
         twin->setChecked(command->isChecked());
         twin->setToolTip(command->toolTip());
         twin->setStatusTip(command->statusTip());
     };
     connect(command, &QAction::changed, twin, follow);
     connect(this, &CMainFrame::pageMenuShown, twin, follow);
+    follow();
     return twin;
 }
 

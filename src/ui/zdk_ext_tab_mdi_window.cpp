@@ -5,6 +5,8 @@
 #include <QMdiSubWindow>
 #include <QTabBar>
 
+#include "ui/accessibility.h"
+
 namespace {
 
 // Marks a window whose tab has been selected before.
@@ -69,10 +71,15 @@ bool CZDKExtTabMDIWindow::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// A page window has its tab from the moment it is in the area: one opened
+// before the main window shows (named on the command line) is not activated
+// until the user picks it.
 void CZDKExtTabMDIWindow::Track(QMdiSubWindow* window) {
     if (!window) return;
     connect(window, &QMdiSubWindow::aboutToActivate, this, &CZDKExtTabMDIWindow::OnAboutToActivate,
             Qt::UniqueConnection);
+    hadWindows_ = true;
+    if (QTabBar* bar = tabBar()) bar->show();
 }
 
 // The area still names the old page as active while the new one is about to be.
@@ -88,10 +95,9 @@ void CZDKExtTabMDIWindow::OnActivated(QMdiSubWindow* window) {
     }
     if (window == current_) return;
     const bool tabChange = isTabChange(current_, window);
+    AnnouncePageSwitch(current_, window);
     current_ = window;
     window->setProperty(kSelectedBefore, true);
-    hadWindows_ = true;
-    if (QTabBar* bar = tabBar()) bar->show();
     if (tabChange) emit afterPageSwitch(window);
     emit pageActivated(window);
 }

@@ -1,7 +1,10 @@
 #include "views/kestrova_view.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 #include "document/kestrova_doc.h"
 #include "platform/prompts.h"
@@ -60,8 +63,26 @@ void CKestrovaView::NoteUserActivity(QEvent::Type type) {
     caretRest_.start(caretBlinkDuration);
 }
 
+// Scintilla's key map binds keys the window gives to its commands (Ctrl+U
+// lower-cases the selection, where the window opens Preferences), and
+// QScintilla claims every bound key before the window's shortcuts see it.
+// Such a key is the window's: the editor leaves it to the shortcut.
+bool CKestrovaView::IsWindowCommandKey(const QKeyEvent& key) const {
+    const Qt::KeyboardModifiers typing = Qt::ShiftModifier | Qt::KeypadModifier;
+    if (!(key.modifiers() & ~typing) && key.key() < Qt::Key_Escape) return false;  // a character
+    const QKeySequence pressed(key.keyCombination());
+    const QList<QAction*> commands = window()->findChildren<QAction*>();
+    return std::any_of(commands.begin(), commands.end(), [&pressed](const QAction* command) {
+        return command->shortcutContext() != Qt::WidgetShortcut && command->shortcuts().contains(pressed);
+    });
+}
+
 bool CKestrovaView::event(QEvent* event) {
     NoteUserActivity(event->type());
+    if (event->type() == QEvent::ShortcutOverride && IsWindowCommandKey(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return false;
+    }
     return QsciScintilla::event(event);
 }
 

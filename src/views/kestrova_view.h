@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QTimer>
 
+class QKeyEvent;
+
 #include "document/page_editor.h"
 
 class CFindReplaceDlg;
@@ -77,6 +79,8 @@ private:
     void OnMarginClick(int position, int modifiers, int margin);
     void ShowFindDialog(bool replace);
     void NoteUserActivity(QEvent::Type type);
+    // Whether `key` is the shortcut of one of the window's commands.
+    bool IsWindowCommandKey(const QKeyEvent& key) const;
 
     CFindReplaceDlg* findDialog_ = nullptr;
     QTimer caretRest_;

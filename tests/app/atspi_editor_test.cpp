@@ -3,91 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
+#include "support/atspi_studio.h"
 #include "support/temp_home.h"
 
 namespace {
-
-const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
-
-struct Node {
-    QString service;
-    QString path;
-};
-
-QDBusMessage call(const QDBusConnection& bus, const Node& node, const QString& interface,
-                  const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(node.service, node.path, interface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, 5000);
-}
-
-QVariant property(const QDBusConnection& bus, const Node& node, const QString& interface,
-                  const QString& name) {
-    const QDBusMessage reply =
-        call(bus, node, "org.freedesktop.DBus.Properties", "Get", {interface, name});
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
-}
-
-QList<Node> children(const QDBusConnection& bus, const Node& node) {
-    const QDBusMessage reply = call(bus, node, kAccessible, "GetChildren");
-    QList<Node> nodes;
-    if (reply.type() != QDBusMessage::ReplyMessage) return nodes;
-    const QDBusArgument array = reply.arguments().value(0).value<QDBusArgument>();
-    array.beginArray();
-    while (!array.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        array.beginStructure();
-        array >> service >> path;
-        array.endStructure();
-        nodes << Node{service, path.path()};
-    }
-    array.endArray();
-    return nodes;
-}
-
-// The first node below `root` with the accessible name `name`, depth first.
-std::optional<Node> find(const QDBusConnection& bus, const Node& root, const QString& name,
-                         int depth = 0) {
-    if (depth > 40) return std::nullopt;
-    for (const Node& child : children(bus, root)) {
-        if (property(bus, child, kAccessible, "Name").toString() == name) return child;
-        if (auto found = find(bus, child, name, depth + 1)) return found;
-    }
-    return std::nullopt;
-}
-
-// A private session bus, with the accessibility bus it starts on demand.
-class SessionBus {
-  public:
-    SessionBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The text changes the studio announces on the bus, as "insert 4 xy".
 class TextChanges : public QObject {
@@ -115,21 +39,14 @@ QStringList waitFor(const TextChanges& changes, const QString& change) {
 }  // namespace
 
 TEST(AtSpi, TheEditorsWholeTextCrossesTheBusPastANul) {
-    if (qgetenv("QUORVANE_TEST_QPA") != "xcb" || qgetenv("DISPLAY").isEmpty())
-        GTEST_SKIP() << "needs an X desktop (scripts/run-desktop-tests)";
+    if (const QString reason = AtspiStudio::unavailable(); !reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
     TempHome home;
-    SessionBus session;
-    ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection sessionBus = QDBusConnection::connectToBus(session.address(), "test-session");
-    const QDBusMessage a11y =
-        call(sessionBus, {"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress");
-    ASSERT_EQ(a11y.type(), QDBusMessage::ReplyMessage) << a11y.errorMessage().toStdString();
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(a11y.arguments().value(0).toString(), "test-a11y");
-    ASSERT_TRUE(bus.isConnected());
+    AtspiStudio studio;
+    ASSERT_TRUE(studio.problem().isEmpty()) << studio.problem().toStdString();
+    QDBusConnection& bus = studio.bus();
     // Listened to as a screen reader listens, before the studio starts.
-    const Node registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/registry"};
-    call(bus, registry, "org.a11y.atspi.Registry", "RegisterEvent", {"object:text-changed"});
+    const AtspiNode registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/registry"};
+    studio.call(registry, "org.a11y.atspi.Registry", "RegisterEvent", {"object:text-changed"});
     TextChanges changes;
     bus.connect({}, {}, "org.a11y.atspi.Event.Object", "TextChanged", &changes,
                 SLOT(onTextChanged(QDBusMessage)));
@@ -138,39 +55,21 @@ TEST(AtSpi, TheEditorsWholeTextCrossesTheBusPastANul) {
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray("<p>a\0b</p>", 10)) == 10);
     file.close();
-    QProcess studio;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", session.address());
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    studio.setProcessEnvironment(environment);
-    studio.start(QStringLiteral(QUORVANE_BIN_DIR "/quorvane"), {page});
-
-    std::optional<Node> editor;
-    for (QDeadlineTimer deadline(60000); !editor && !deadline.hasExpired(); QThread::msleep(200)) {
-        for (const QString& name : bus.interface()->registeredServiceNames().value()) {
-            const Node root{name, kRootPath};
-            if (name.startsWith(':') &&
-                property(bus, root, kAccessible, "Name").toString() == "Zondrivet Quorvane")
-                editor = find(bus, root, "Code editor");
-            if (editor) break;
-        }
-    }
+    ASSERT_TRUE(studio.start({page})) << "the studio never showed on the bus";
+    const std::optional<AtspiNode> editor = studio.waitFor("Code editor");
     ASSERT_TRUE(editor) << "the studio's code editor never showed on the bus";
-    const QDBusMessage text = call(bus, *editor, "org.a11y.atspi.Text", "GetText", {0, -1});
+    const QDBusMessage text = studio.call(*editor, "org.a11y.atspi.Text", "GetText", {0, -1});
     ASSERT_EQ(text.type(), QDBusMessage::ReplyMessage) << text.errorMessage().toStdString();
     EXPECT_EQ(text.arguments().value(0).toString(), QStringLiteral("<p>a\u2400b</p>"));
-    EXPECT_EQ(property(bus, *editor, "org.a11y.atspi.Text", "CharacterCount").toInt(), 10);
+    EXPECT_EQ(studio.property(*editor, "org.a11y.atspi.Text", "CharacterCount").toInt(), 10);
 
     // Edits by the screen reader are told back once each, in the same offsets.
-    call(bus, *editor, "org.a11y.atspi.EditableText", "DeleteText", {4, 6});
-    call(bus, *editor, "org.a11y.atspi.EditableText", "InsertText", {4, "xy", 2});
+    studio.call(*editor, "org.a11y.atspi.EditableText", "DeleteText", {4, 6});
+    studio.call(*editor, "org.a11y.atspi.EditableText", "InsertText", {4, "xy", 2});
     EXPECT_EQ(waitFor(changes, "insert 4 xy").count("insert 4 xy"), 1)
         << changes.seen.join(" | ").toStdString();
-    const QDBusMessage edited = call(bus, *editor, "org.a11y.atspi.Text", "GetText", {0, -1});
+    const QDBusMessage edited = studio.call(*editor, "org.a11y.atspi.Text", "GetText", {0, -1});
     EXPECT_EQ(edited.arguments().value(0).toString(), QStringLiteral("<p>axy</p>"));
-    studio.kill();
-    studio.waitForFinished();
 }
 
 #include "atspi_editor_test.moc"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -114,6 +115,27 @@ TEST(BrowserPage, EditsKeepOnePrimaryAndOneSecondary) {
         EXPECT_TRUE(after.primary == -1 || after.primary != after.secondary);
         EXPECT_EQ(page.primaryButton()->isChecked(), after.primary == c.selected) << "buttons follow the line";
         EXPECT_EQ(page.secondaryButton()->isChecked(), after.secondary == c.selected);
+    }
+}
+
+// Assistive technology checks a role button through its "Toggle" action,
+// which is no click: the list follows all the same.
+TEST(BrowserPage, RoleButtonsToggledByAssistiveTechnologyGiveTheRole) {
+    CDlgPropBrowser page(threeBrowsers());
+    page.browserLines()->setCurrentRow(2);
+    const struct {
+        QRadioButton* button;
+        QStringList lines;
+    } toggles[] = {
+        {page.secondaryButton(), {"Firefox     F12", "Chromium", "Epiphany     Ctrl+F12"}},
+        {page.primaryButton(), {"Firefox", "Chromium", "Epiphany     F12"}},
+    };
+    for (const auto& toggle : toggles) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(toggle.button);
+        ASSERT_TRUE(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(toggle.button->isChecked());
+        EXPECT_EQ(linesOf(page), toggle.lines);
     }
 }
 

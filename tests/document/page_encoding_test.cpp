@@ -121,6 +121,7 @@ TEST_F(PageEncoding, InvalidBytesAreReportedAndSavedBackUnchanged) {
         {"us-ascii", "<meta charset=\"us-ascii\">\nCaf\xE9", "us-ascii", 2},
         {"utf-8", "<meta charset=\"utf-8\">\n\xFF\xFE ok \xC3\n", "utf-8", 2},
         {"odd-length utf-16", "\xFF\xFE" "a\0b\0c", "utf-16", 1},
+        {"windows-1251 unassigned byte", "<meta charset=\"windows-1251\">\n\xC0\n\x98", "windows-1251", 3},
     };
     settings().returnCaretType.setValue(2);
     for (const bool restoring : {false, true}) {

@@ -89,6 +89,12 @@ TEST(CharsetsConversion, ReportsTheFirstInvalidByte) {
         {65001, QByteArray("abc\xFF" "def\xFE"), 3},
         {932, QByteArray("ab\x82"), 2},
         {20127, QByteArray("abcd\x80"), 4},
+        // Unassigned in the Windows code pages, though ICU reads them as C1 controls.
+        {1251, QByteArray("\xC0\xE1\x98"), 2},
+        {1252, QByteArray("a\x81"), 1},
+        {874, QByteArray("ab\x99"), 2},
+        {1253, QByteArray("\xFF\x98"), 0},  // the unassigned byte ICU reports comes first
+        {1253, QByteArray("\x98\xFF"), 0},
     };
     for (const Case& c : cases) {
         ConversionReport report;
@@ -96,6 +102,9 @@ TEST(CharsetsConversion, ReportsTheFirstInvalidByte) {
         EXPECT_TRUE(report.invalidBytes) << c.codePage;
         EXPECT_EQ(report.firstInvalidOffset, c.offset) << c.codePage;
     }
+    ConversionReport latin1;  // where 0x98 is a character
+    EXPECT_EQ(Charsets::toUtf8(28591, "\x98", &latin1), "\xC2\x98");
+    EXPECT_FALSE(latin1.invalidBytes);
 }
 
 // Invalid bytes taken in escaped come back as the same bytes, whatever the
@@ -114,6 +123,7 @@ TEST(CharsetsConversion, EscapedInvalidBytesRoundTrip) {
         {0, "\xC3(\xA9"},
         {65001, "\xF4\x8F\xBC\x80 is U+10FF00, \xF4\x8F\xBF\xBF U+10FFFF"},
         {50220, "a\x1B$B$\"\x1B(Bb\x80"},
+        {1251, "\x98\xC0\x98"},
     };
     for (const auto& c : cases) {
         const QByteArray text =

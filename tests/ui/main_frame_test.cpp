@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMenu>
 #include <QTest>
@@ -103,7 +106,7 @@ TEST(MainFrame, PageCommandsAreGreyedWithoutAPage) {
 }
 
 // View > Dynamic Bars reopens a closed plug-in pane; a floating pane starts at
-// 400 x 400; Arrange Icons has nothing to arrange among tabs.
+// 400 x 400.
 TEST(MainFrame, PluginPanesAndWindowCommands) {
     TempHome home;
     CMainFrame frame;
@@ -119,7 +122,72 @@ TEST(MainFrame, PluginPanesAndWindowCommands) {
 
     frame.pluginPane(1)->setFloating(true);
     EXPECT_EQ(frame.pluginPane(1)->size(), QSize(400, 400));
-    EXPECT_FALSE(frame.action(Cmd::WindowArrange)->isEnabled());
+}
+
+// A command made checkable after the bars were built (Design) shows pressed on
+// the tool bar too, and "Toggle" from assistive technology runs it as a click
+// does.
+TEST(MainFrame, ACheckedCommandLooksPressedOnTheToolBar) {
+    TempHome home;
+    CMainFrame frame;
+    frame.showPageMenu(true);
+    frame.show();
+    QAction* design = frame.action(Cmd::ViewDesign);
+    int runs = 0;
+    frame.setHandler(Cmd::ViewDesign, [&runs] { ++runs; });
+    design->setCheckable(true);
+    design->setChecked(true);
+    QAbstractButton* button = nullptr;
+    for (QAction* item : frame.standardBar()->actions())
+        if (item->data().toInt() == Cmd::ViewDesign)
+            button = qobject_cast<QAbstractButton*>(frame.standardBar()->widgetForAction(item));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(button->isChecked());
+
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(design->isChecked());
+    EXPECT_FALSE(button->isChecked());
+}
+
+// Cascade leaves every page most of the area, each in view, the current one
+// on top; Arrange Icons lines the minimized pages up along the bottom.
+TEST(MainFrame, CascadeAndArrangeIcons) {
+    TempHome home;
+    CMainFrame frame;
+    frame.resize(1000, 700);
+    frame.showPageMenu(true);
+    frame.show();
+    QMdiArea* area = frame.mdiArea();
+    QList<QMdiSubWindow*> pages;
+    for (int i = 0; i < 5; ++i) {
+        pages << area->addSubWindow(new QWidget);
+        pages.last()->setWindowTitle(QStringLiteral("Page%1.html").arg(i + 1));
+        pages.last()->showMaximized();
+    }
+    area->setActiveSubWindow(pages[1]);
+    frame.action(Cmd::WindowCascade)->trigger();
+    const QRect room = area->viewport()->rect();
+    QList<QPoint> corners;
+    for (const QMdiSubWindow* page : pages) {
+        EXPECT_FALSE(page->isMaximized());
+        EXPECT_TRUE(room.contains(page->geometry())) << page->windowTitle().toStdString();
+        EXPECT_GE(page->width(), room.width() * 2 / 3);
+        EXPECT_GE(page->height(), room.height() * 2 / 3);
+        EXPECT_FALSE(corners.contains(page->pos())) << "each a step from the last";
+        corners << page->pos();
+    }
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), pages[1]);
+
+    ASSERT_TRUE(frame.action(Cmd::WindowArrange)->isEnabled());
+    pages[3]->showMinimized();
+    pages[0]->showMinimized();
+    pages[0]->move(200, 40);
+    frame.action(Cmd::WindowArrange)->trigger();
+    EXPECT_EQ(pages[0]->geometry().bottomLeft(), room.bottomLeft());
+    EXPECT_EQ(pages[3]->pos(), QPoint(pages[0]->geometry().right() + 1, pages[0]->y()));
 }
 
 TEST(MainFrame, NextPaneWrapsBothWays) {

@@ -1,12 +1,16 @@
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
+#include <Qsci/qscicommandset.h>
 
 #include "document/page_fixture.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "ui/zdk_ext_tab_mdi_window.h"
 #include "views/child_frame.h"
 
 namespace {
@@ -127,6 +131,30 @@ TEST_F(PageWindows, EditCommandsReachTheActiveEditor) {
     EXPECT_TRUE(frame().action(Cmd::EditPaste)->shortcuts().contains(QKeySequence("Shift+Ins")));
 }
 
+// Keys the window gives to its commands are the window's even where the
+// editor's key map binds them too (Ctrl+U there lower-cases the selection):
+// the editor does not claim them before the shortcut, as it does its own.
+TEST_F(PageWindows, TheWindowsKeysWinOverTheEditorsKeyMap) {
+    run(Cmd::FileNew);
+    CKestrovaView* view = active()->view();
+    const auto claimed = [view](QKeyCombination key) {
+        QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(view, &override);
+        return override.isAccepted();
+    };
+    QStringList shared;
+    for (const QAction* command : frame().findChildren<QAction*>())
+        for (const QKeySequence& key : command->shortcuts())
+            if (view->standardCommands()->boundTo(key[0].toCombined())) {
+                shared << key.toString();
+                EXPECT_FALSE(claimed(key[0])) << key.toString().toStdString();
+            }
+    for (const char* key : {"Ctrl+U", "Ctrl+Ins", "Shift+Ins", "Shift+Del", "Alt+Backspace"})
+        EXPECT_TRUE(shared.contains(QKeySequence(QString::fromLatin1(key)).toString())) << key;
+    EXPECT_TRUE(claimed(Qt::ControlModifier | Qt::Key_L)) << "cutting the line stays the editor's";
+    EXPECT_TRUE(claimed(Qt::ShiftModifier | Qt::Key_U)) << "typing too";
+}
+
 TEST_F(PageWindows, WordWrapReachesEveryOpenPage) {
     settings().automaticWrapping.setValue(1);
     run(Cmd::FileNew);
@@ -158,6 +186,9 @@ TEST_F(CommandLine, NamedPageOpensAndStaysTheActivePage) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     ASSERT_EQ(app.docTemplate()->PageWindows().size(), 1);
     CChildFrame* page = app.docTemplate()->PageWindows().first();
+    const QTabBar* tabs = frame->documentTabs()->tabBar();
+    EXPECT_TRUE(tabs->isVisible()) << "the page has its tab";
+    EXPECT_EQ(tabs->tabText(0), page->windowTitle());
     QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     page->view()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "<b>");
 
