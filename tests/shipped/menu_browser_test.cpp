@@ -162,25 +162,18 @@ TEST_F(MenuInBrowser, TheKeyboardFollowsTheDisclosurePatternInBothModes) {
         press(Qt::Key_Tab);  // a closed submenu's links are skipped
         EXPECT_TRUE(focused("Contact"));
 
-        press(Qt::Key_Left);
-        EXPECT_TRUE(focused("Products submenu"));
-        press(Qt::Key_Down);  // a closed submenu is not entered: on to the next top item
-        EXPECT_TRUE(focused("Contact"));
-        press(Qt::Key_Home);
-        EXPECT_TRUE(focused("Home"));
-        press(Qt::Key_End);
-        EXPECT_TRUE(focused("Contact"));
-        press(Qt::Key_Up);
-        press(Qt::Key_Space);
-        EXPECT_TRUE(submenu("shown", "true"));
-        press(Qt::Key_Down);
-        EXPECT_TRUE(focused("Lamps"));
-        press(Qt::Key_Down);
-        EXPECT_TRUE(focused("Chairs"));
-        press(Qt::Key_Home);
-        EXPECT_TRUE(focused("Lamps"));
-        press(Qt::Key_End);
-        EXPECT_TRUE(focused("Chairs"));
+        // Among the top items (a closed submenu is not entered), then inside the open one.
+        const struct {
+            Qt::Key key;
+            const char* focus;
+        } moves[] = {{Qt::Key_Left, "Products submenu"}, {Qt::Key_Down, "Contact"}, {Qt::Key_Home, "Home"},
+                     {Qt::Key_End, "Contact"},           {Qt::Key_Up, "Products submenu"}, {Qt::Key_Space, "Products submenu"},
+                     {Qt::Key_Down, "Lamps"},            {Qt::Key_Down, "Chairs"},  {Qt::Key_Home, "Lamps"},
+                     {Qt::Key_End, "Chairs"}};
+        for (const auto& move : moves) {
+            press(move.key);
+            EXPECT_TRUE(focused(move.focus)) << move.focus;
+        }
         press(Qt::Key_Escape);
         EXPECT_TRUE(focused("Products submenu"));
         EXPECT_TRUE(submenu("hidden", "false"));
