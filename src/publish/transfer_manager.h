@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "platform/ftp_connection.h"
-
-class TransferWorker;
-class CUploadThread;
-class CDownloadThread;
+#include "publish/transfer_worker.h"
 
 // Queues transfer workers and runs at most `maxRunning` at once. Lives on the
 // user-interface thread: its lists change only there, in the timer, in the
 // completion calls the workers queue, and in the calls of the submitter.
-class CTransferManager : public QObject {
+class CTransferManager : public QObject, public TransferReports {
     Q_OBJECT
 public:
     explicit CTransferManager(QObject* parent = nullptr);
@@ -48,8 +45,8 @@ public:
     static void SetScheduleInterval(int milliseconds);
 
     // Called from worker threads; the work is queued to the manager's thread.
-    void PostPhase(int worker, const QString& phase);
-    void PostFinished(TransferWorker* worker, bool succeeded);
+    void PostPhase(int worker, const QString& phase) override;
+    void PostFinished(TransferWorker* worker, bool succeeded) override;
 
 signals:
     void workerPhase(int worker, const QString& phase);

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "core/folder_utils.h"
-#include "publish/transfer_manager.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 void TransferWorker::SetSecondLength(int milliseconds) { secondLength = milliseconds; }
 
-TransferWorker::TransferWorker(CTransferManager& owner, int number) : owner_(owner), number_(number) {}
+TransferWorker::TransferWorker(TransferReports& owner, int number) : owner_(owner), number_(number) {}
 
 TransferWorker::~TransferWorker() { Stop(); }
 
@@ -139,7 +138,7 @@ QString CUploadThread::Job() {
     return RequestFailureText(fileName);
 }
 
-CDownloadThread::CDownloadThread(CTransferManager& owner, int number) : TransferWorker(owner, number) {
+CDownloadThread::CDownloadThread(TransferReports& owner, int number) : TransferWorker(owner, number) {
     timeoutMilliseconds = 3000;
 }
 
