@@ -11,75 +11,129 @@
 
 namespace {
 
-// The buttons' behaviour. Visibility itself is decided by the style sheet; the
-// script only adds and removes classes and keeps aria-expanded equal to what is
-// shown. Escape closes the submenu holding the focus and returns focus to its
-// button; the arrow keys move through an open submenu.
+// The buttons' behaviour, as a disclosure navigation menu: a submenu opens
+// and closes by its button (Enter, Space, a click or a tap) and never by focus
+// alone, so Tab passes over closed submenus. Arrow keys, Home and End move
+// among the items of one list; Down on the button of an open submenu enters
+// it. Escape closes the submenu holding the focus and returns focus to its
+// button; focus moving to another item, or a click outside the menu, closes
+// it too. A menu that opens on hover also opens a submenu while the mouse is
+// over its item and closes it a moment after the mouse has left; a click on
+// such a submenu's button keeps it open. aria-expanded always says what shows.
 const char kScript[] = R"(<script>
 (function () {
   var nav = document.currentScript.parentNode;
+  var toggle = nav.querySelector('.zdm-toggle');
+  var onHover = nav.getAttribute('data-opening') === 'hover';
   nav.classList.add('zdm-js');
   function submenuOf(button) { return document.getElementById(button.getAttribute('aria-controls')); }
-  function shown(element) { return getComputedStyle(element).display !== 'none'; }
-  function sync() {
+  function shown(element) { return element.getClientRects().length > 0; }
+  function update() {
     nav.querySelectorAll('.zdm-sub').forEach(function (button) {
-      button.setAttribute('aria-expanded', String(shown(submenuOf(button))));
+      button.setAttribute('aria-expanded', String(getComputedStyle(submenuOf(button)).display !== 'none'));
     });
-    var toggle = nav.querySelector('.zdm-toggle');
     toggle.setAttribute('aria-expanded', String(nav.classList.contains('zdm-expanded')));
   }
-  function setOpen(item, open) {
-    item.classList.toggle('zdm-open', open);
-    item.classList.toggle('zdm-closed', !open);
+  function close(item) {
+    clearTimeout(item.zdmTimer);
+    item.classList.remove('zdm-open', 'zdm-hover');
+    item.querySelectorAll('.zdm-open, .zdm-hover').forEach(close);
   }
-  function links(list) {
+  function closeOthers(item) {
+    Array.prototype.forEach.call(item.parentNode.children, function (other) { if (other !== item) close(other); });
+  }
+  function setOpen(item, open) {
+    if (open) {
+      closeOthers(item);
+      item.classList.add('zdm-open');
+    } else {
+      close(item);
+      item.zdmHeld = item.matches(':hover');  // the mouse resting on it must not reopen it
+    }
+    update();
+  }
+  function targets(list) {
     return Array.prototype.filter.call(list.querySelectorAll(':scope > li > a, :scope > li > button'), shown);
   }
   function onKey(event) {
-    var item = event.target.closest('.zdm-parent');
-    var list = event.target.closest('ul');
-    if (event.key === 'Escape') {
-      while (item && !(item.querySelector(':scope > ul').contains(event.target) || shown(item.querySelector(':scope > ul'))))
-        item = item.parentNode.closest('.zdm-parent');
-      if (item) {
+    var target = event.target, key = event.key;
+    if (key === 'Escape') {
+      var item = target.closest('.zdm-open, .zdm-hover');
+      nav.querySelectorAll('.zdm-hover').forEach(function (hovered) { setOpen(hovered, false); });
+      if (item && nav.contains(item)) {
         setOpen(item, false);
         item.querySelector(':scope > .zdm-sub').focus();
       } else if (nav.classList.contains('zdm-expanded')) {
         nav.classList.remove('zdm-expanded');
-        nav.querySelector('.zdm-toggle').focus();
+        update();
+        toggle.focus();
       }
-    } else if (event.key === 'ArrowDown' && event.target.classList.contains('zdm-sub')) {
-      setOpen(item, true);
-      links(submenuOf(event.target))[0].focus();
-    } else if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && list && list.parentNode.closest('.zdm-parent')) {
-      var items = links(list), at = items.indexOf(event.target);
-      var next = items[at + (event.key === 'ArrowDown' ? 1 : -1)];
-      if (next) next.focus();
-    } else {
+      event.preventDefault();
       return;
     }
+    var list = target.closest('ul');
+    if (!list || !nav.contains(list)) return;
+    var items = targets(list), at = items.indexOf(target);
+    var rtl = getComputedStyle(nav).direction === 'rtl';
+    var step = {ArrowDown: 1, ArrowUp: -1, ArrowRight: rtl ? -1 : 1, ArrowLeft: rtl ? 1 : -1}[key];
+    var next;
+    if (key === 'ArrowDown' && target.classList.contains('zdm-sub') && shown(submenuOf(target)))
+      next = targets(submenuOf(target))[0];
+    else if (step) next = items[at + step];
+    else if (key === 'Home') next = items[0];
+    else if (key === 'End') next = items[items.length - 1];
+    else return;
+    if (next) next.focus();
     event.preventDefault();
   }
   function onClick(event) {
     var button = event.target.closest('button');
     if (!button) return;
-    if (button.classList.contains('zdm-toggle')) nav.classList.toggle('zdm-expanded');
-    else setOpen(button.parentNode, !shown(submenuOf(button)));
+    if (button === toggle) {
+      nav.classList.toggle('zdm-expanded');
+      update();
+    } else {
+      setOpen(button.parentNode, !button.parentNode.classList.contains('zdm-open'));
+    }
   }
-  function forget(event) {
-    nav.querySelectorAll('.zdm-open, .zdm-closed').forEach(function (item) {
-      if (!item.contains(event.relatedTarget)) item.classList.remove('zdm-open', 'zdm-closed');
+  function onFocusOut(event) {
+    if (!event.relatedTarget) return;  // focus left the document, or a click outside, handled below
+    nav.querySelectorAll('.zdm-open').forEach(function (item) {
+      if (!item.contains(event.relatedTarget)) setOpen(item, false);
+    });
+  }
+  function onClickOutside(event) {
+    if (nav.contains(event.target)) return;
+    nav.querySelectorAll('.zdm-open, .zdm-hover').forEach(close);
+    update();
+  }
+  function hoverable(item) {
+    item.addEventListener('pointerenter', function (event) {
+      if (event.pointerType !== 'mouse') return;
+      clearTimeout(item.zdmTimer);
+      if (item.zdmHeld || item.classList.contains('zdm-hover')) return;
+      closeOthers(item);
+      item.classList.add('zdm-hover');
+      update();
+    });
+    item.addEventListener('pointerleave', function (event) {
+      if (event.pointerType !== 'mouse') return;
+      item.zdmHeld = false;
+      item.zdmTimer = setTimeout(function () {
+        // A submenu the keyboard has moved into stays open for it.
+        if (item.querySelector(':scope > ul').contains(document.activeElement)) item.classList.add('zdm-open');
+        item.classList.remove('zdm-hover');
+        update();
+      }, 400);
     });
   }
   nav.addEventListener('keydown', onKey);
   nav.addEventListener('click', onClick);
-  nav.addEventListener('focusout', forget);
-  nav.addEventListener('mouseout', forget);
-  ['keydown', 'click', 'focusin', 'focusout', 'mouseover', 'mouseout'].forEach(function (name) {
-    nav.addEventListener(name, function () { setTimeout(sync); });
-  });
-  window.addEventListener('resize', sync);
-  sync();
+  nav.addEventListener('focusout', onFocusOut);
+  document.addEventListener('click', onClickOutside);
+  if (onHover) nav.querySelectorAll('.zdm-parent').forEach(hoverable);
+  window.addEventListener('resize', update);
+  update();
 })();
 </script>)";
 
@@ -201,10 +255,12 @@ QString menuMarkup(const Menu& menu, const PageLocation& page) {
     MarkupWriter writer(cls, page);
     writer.list(menu.items, QStringLiteral(" class=\"zdm-list\" id=\"%1-list\"").arg(cls));
     return QStringLiteral(
-               "<nav class=\"%1\" aria-label=\"%2\">\n"
+               "<nav class=\"%1\" aria-label=\"%2\" data-opening=\"%3\">\n"
                "<button type=\"button\" class=\"zdm-toggle\" aria-expanded=\"false\" "
                "aria-controls=\"%1-list\">Menu</button>\n")
-               .arg(cls, escaped(name)) +
+               .arg(cls, escaped(name),
+                    menu.settings.opening == SubmenuOpening::OnClick ? QStringLiteral("click")
+                                                                     : QStringLiteral("hover")) +
            writer.text() + QLatin1Char('\n') + QString::fromLatin1(kScript) +
            QStringLiteral("\n</nav>");
 }
@@ -217,33 +273,35 @@ QString menuStyleSheet(const Menu& menu) {
     const QString current = colourOrDefault(settings.currentColour, defaults.currentColour);
     const bool horizontal = settings.orientation == MenuOrientation::Horizontal;
     const int spacing = std::clamp(settings.spacing, 0, 64);
-    // Without the script both hover and focus open a submenu; with it, a menu
-    // that opens on click leaves that to the buttons alone.
-    QString cssOpens = settings.opening == SubmenuOpening::OnHover
-                                 ? QStringLiteral("S li:hover:not(.zdm-closed)>ul,S li:focus-within:not(.zdm-closed)>ul")
-                                 : QStringLiteral("S:not(.zdm-js) li:hover>ul,S:not(.zdm-js) li:focus-within>ul");
     QString rules = QStringLiteral(
         "<style>\n"
         "S{font-family:%1}\n"
         "S ul{list-style:none;margin:0;padding:0}\n"
         "S .zdm-list{display:%2;gap:%3px}\n"
         "S li{position:relative}\n"
-        "S a,S button,S .zdm-label{display:inline-block;box-sizing:border-box;padding:%4px %3px;"
-        "margin:0;border:0;font:inherit;text-decoration:none;background:%5;color:%6}\n"
-        "S button{cursor:pointer}\n"
+        "S li li{display:flex;flex-wrap:wrap}\n"
+        "S a,S button,S .zdm-label{display:inline-flex;align-items:center;box-sizing:border-box;"
+        "min-width:24px;min-height:24px;padding:%4px %3px;margin:0;border:0;font:inherit;"
+        "text-decoration:none;background:%5;color:%6}\n"
+        "S li li>a,S li li>.zdm-label{flex:1}\n"
+        "S button{cursor:pointer;justify-content:center}\n"
         "S .zdm-sub::after{content:\"\\25BE\"}\n"
         "S a:hover,S button:hover{background:%7;color:%8}\n"
         "S a[aria-current=page]{background:%9;color:%10}\n"
         "S a:focus,S button:focus{outline:3px solid %6;outline-offset:-5px}\n"
+        "S a:hover:focus,S button:hover:focus{outline-color:%8}\n"
+        "S a[aria-current=page]:focus{outline-color:%10}\n"
         "S li>ul{display:none;position:absolute;z-index:10;min-width:12em;%11}\n"
-        "S li li>ul{left:100%;top:0}\n"
-        "S li li a,S li li .zdm-label{display:block}\n"
-        "S li.zdm-open>ul,%12{display:block}\n"
+        "S li li>ul{inset-inline-start:100%;top:0;flex-basis:100%}\n"
+        // Without the script, hover and focus open a submenu; with it, only the
+        // script does.
+        "S li.zdm-open>ul,S li.zdm-hover>ul,S:not(.zdm-js) li:hover>ul,"
+        "S:not(.zdm-js) li:focus-within>ul{display:block}\n"
         "S .zdm-toggle{display:none}\n"
-        "@media (max-width:%13px){\n"
+        "@media (max-width:%12px){\n"
         "S .zdm-list{display:block}\n"
-        "S li>ul,S li li>ul{position:static;min-width:0;padding-left:1em}\n"
-        "S.zdm-js .zdm-toggle{display:inline-block}\n"
+        "S li>ul,S li li>ul{position:static;min-width:0;padding-inline-start:1em}\n"
+        "S.zdm-js .zdm-toggle{display:inline-flex}\n"
         "S.zdm-js .zdm-list{display:none}\n"
         "S.zdm-js.zdm-expanded .zdm-list{display:block}\n"
         "}\n"
@@ -251,14 +309,13 @@ QString menuStyleSheet(const Menu& menu) {
     // S stands for the menu's class in the rules; nothing else in them is a capital S.
     const QString selector = QLatin1Char('.') + menuClass(markerName(menu.name));
     rules.replace(QLatin1Char('S'), selector);
-    cssOpens.replace(QLatin1Char('S'), selector);
     return rules.arg(safeFont(settings.font), horizontal ? QStringLiteral("flex") : QStringLiteral("grid"))
                       .arg(spacing)
                       .arg(spacing / 2)
                       .arg(normal, textColourOn(normal), hover, textColourOn(hover), current,
                            textColourOn(current),
-                           horizontal ? QStringLiteral("left:0;top:100%") : QStringLiteral("left:100%;top:0"),
-                           cssOpens)
+                           horizontal ? QStringLiteral("inset-inline-start:0;top:100%")
+                                      : QStringLiteral("inset-inline-start:100%;top:0"))
                       .arg(std::max(settings.breakpoint, 0));
 }
 

@@ -95,6 +95,7 @@ protected:
         case Qt::Key_Tab: return QStringLiteral("\t");
         case Qt::Key_Return: return QStringLiteral("\r");
         case Qt::Key_Escape: return QStringLiteral("\x1b");
+        case Qt::Key_Space: return QStringLiteral(" ");
         default: return {};
         }
     }
@@ -136,53 +137,123 @@ protected:
 
 }  // namespace
 
-TEST_F(MenuInBrowser, KeyboardOpensMovesThroughAndClosesASubmenuThatOpensOnHover) {
-    load(shopMenu(SubmenuOpening::OnHover), 1000);
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(focused("Home"));
-    EXPECT_TRUE(becomes(QStringLiteral("document.activeElement.getAttribute('aria-current')"), QStringLiteral("page")));
-    EXPECT_TRUE(becomes(QStringLiteral("getComputedStyle(document.activeElement).outlineStyle + ' ' + "
-                                       "getComputedStyle(document.activeElement).outlineWidth"),
-                        QStringLiteral("solid 3px")));
-    EXPECT_TRUE(submenu("hidden", "false"));
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(focused("Products"));
-    EXPECT_TRUE(submenu("shown", "true"));  // focus within opens it, and the button says so
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(focused("Products submenu"));
-    press(Qt::Key_Return);
-    EXPECT_TRUE(submenu("hidden", "false"));
-    press(Qt::Key_Return);
-    EXPECT_TRUE(submenu("shown", "true"));
-    press(Qt::Key_Down);
-    EXPECT_TRUE(focused("Lamps"));
-    press(Qt::Key_Down);
-    EXPECT_TRUE(focused("Chairs"));
-    press(Qt::Key_Up);
-    EXPECT_TRUE(focused("Lamps"));
-    press(Qt::Key_Escape);
-    EXPECT_TRUE(focused("Products submenu"));
-    EXPECT_TRUE(submenu("hidden", "false"));
-    press(Qt::Key_Tab);  // the closed submenu's links are skipped
-    EXPECT_TRUE(focused("Contact"));
-    EXPECT_TRUE(submenu("hidden", "false"));
-    EXPECT_EQ(axeViolations().toStdString(), "");
+// The same keyboard behaviour in both modes: focus never opens a submenu, its
+// button does, and the arrow keys, Home, End and Escape move and close.
+TEST_F(MenuInBrowser, TheKeyboardFollowsTheDisclosurePatternInBothModes) {
+    for (SubmenuOpening opening : {SubmenuOpening::OnHover, SubmenuOpening::OnClick}) {
+        SCOPED_TRACE(opening == SubmenuOpening::OnHover ? "on hover" : "on click");
+        load(shopMenu(opening), 1000);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(focused("Home"));
+        EXPECT_TRUE(becomes(QStringLiteral("document.activeElement.getAttribute('aria-current')"), QStringLiteral("page")));
+        EXPECT_TRUE(becomes(QStringLiteral("getComputedStyle(document.activeElement).outlineStyle + ' ' + "
+                                           "getComputedStyle(document.activeElement).outlineWidth"),
+                            QStringLiteral("solid 3px")));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(focused("Products"));
+        EXPECT_TRUE(submenu("hidden", "false"));  // focus alone opens nothing
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(focused("Products submenu"));
+        EXPECT_TRUE(submenu("hidden", "false"));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(submenu("shown", "true"));
+        press(Qt::Key_Space);
+        EXPECT_TRUE(submenu("hidden", "false"));
+        press(Qt::Key_Tab);  // a closed submenu's links are skipped
+        EXPECT_TRUE(focused("Contact"));
+
+        // Among the top items (a closed submenu is not entered), then inside the open one.
+        const struct {
+            Qt::Key key;
+            const char* focus;
+        } moves[] = {{Qt::Key_Left, "Products submenu"}, {Qt::Key_Down, "Contact"}, {Qt::Key_Home, "Home"},
+                     {Qt::Key_End, "Contact"},           {Qt::Key_Up, "Products submenu"}, {Qt::Key_Space, "Products submenu"},
+                     {Qt::Key_Down, "Lamps"},            {Qt::Key_Down, "Chairs"},  {Qt::Key_Home, "Lamps"},
+                     {Qt::Key_End, "Chairs"}};
+        for (const auto& move : moves) {
+            press(move.key);
+            EXPECT_TRUE(focused(move.focus)) << move.focus;
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(focused("Products submenu"));
+        EXPECT_TRUE(submenu("hidden", "false"));
+
+        press(Qt::Key_Return);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(focused("Chairs"));
+        press(Qt::Key_Tab);  // focus leaving the submenu closes it
+        EXPECT_TRUE(focused("Contact"));
+        EXPECT_TRUE(submenu("hidden", "false"));
+
+        press(Qt::Key_Left);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(submenu("shown", "true"));
+        js(QStringLiteral("document.querySelector('main p').click()"));
+        EXPECT_TRUE(submenu("hidden", "false"));  // a click outside the menu closes it
+        EXPECT_EQ(axeViolations().toStdString(), "");
+    }
 }
 
-TEST_F(MenuInBrowser, ASubmenuThatOpensOnClickWaitsForItsButton) {
-    load(shopMenu(SubmenuOpening::OnClick), 1000);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(focused("Products"));
-    EXPECT_TRUE(submenu("hidden", "false"));
-    press(Qt::Key_Tab);
-    press(Qt::Key_Return);
+// Pointer events as a mouse and a finger send them, without moving a real one.
+TEST_F(MenuInBrowser, TheMouseOpensOnHoverWithAShortDelayAndAClickOrTapNeverFightsIt) {
+    const QString pointer = QStringLiteral(
+        "(function (type, kind) { document.querySelector('.zdm-parent')"
+        ".dispatchEvent(new PointerEvent(type, {pointerType: kind})); })");
+    const QString click = QStringLiteral("document.querySelector('.zdm-sub').click()");
+    load(shopMenu(SubmenuOpening::OnHover), 1000);
+    js(pointer + QStringLiteral("('pointerenter', 'mouse')"));
     EXPECT_TRUE(submenu("shown", "true"));
-    press(Qt::Key_Tab);
-    EXPECT_TRUE(focused("Lamps"));
-    press(Qt::Key_Escape);
-    EXPECT_TRUE(focused("Products submenu"));
+    js(pointer + QStringLiteral("('pointerleave', 'mouse')"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(document.getElementById('zdm-shop-menu-sub-1')).display")),
+              QStringLiteral("block"));  // still there: the mouse may be on its way back
     EXPECT_TRUE(submenu("hidden", "false"));
+    js(pointer + QStringLiteral("('pointerenter', 'mouse')"));
+    js(click);  // the click on a submenu shown by hover keeps it shown
+    EXPECT_TRUE(submenu("shown", "true"));
+    js(pointer + QStringLiteral("('pointerleave', 'mouse')"));
+    EXPECT_TRUE(becomes(QStringLiteral("document.querySelector('.zdm-parent').className"), QStringLiteral("zdm-parent zdm-open")));
+    EXPECT_TRUE(submenu("shown", "true"));  // held open by the click after the mouse has gone
+    js(click);
+    EXPECT_TRUE(submenu("hidden", "false"));
+
+    for (SubmenuOpening opening : {SubmenuOpening::OnHover, SubmenuOpening::OnClick}) {
+        load(shopMenu(opening), 360);
+        js(QStringLiteral("document.querySelector('.zdm-toggle').click()"));
+        js(pointer + QStringLiteral("('pointerenter', 'touch')"));  // a finger does not hover
+        EXPECT_TRUE(submenu("hidden", "false"));
+        js(click);  // one tap opens
+        EXPECT_TRUE(submenu("shown", "true"));
+    }
+    load(shopMenu(SubmenuOpening::OnClick), 1000);
+    js(pointer + QStringLiteral("('pointerenter', 'mouse')"));
+    js(click);
+    EXPECT_TRUE(submenu("shown", "true"));
+    js(pointer + QStringLiteral("('pointerleave', 'mouse')"));
+    EXPECT_TRUE(submenu("shown", "true"));  // the mouse moving away leaves a clicked submenu open
+}
+
+// Every item and button is a 24 px target at any spacing, and a nested item's
+// button stays on its item's line, inside the submenu.
+TEST_F(MenuInBrowser, TargetsAreLargeEnoughAndNestedButtonsStayBesideTheirItems) {
+    Menu menu = shopMenu(SubmenuOpening::OnClick);
+    menu.items[1].children[0].children = {MenuItem{QStringLiteral("Desk lamps"), QStringLiteral("desk.html"), {}, {}}};
+    for (int spacing : {0, 8, 30}) {
+        menu.settings.spacing = spacing;
+        load(menu, 1000);
+        js(QStringLiteral("document.querySelectorAll('.zdm-sub').forEach(function (b) { b.click(); })"));
+        EXPECT_EQ(js(QStringLiteral(
+                         "Array.prototype.filter.call(document.querySelectorAll('nav a, nav button'), function (e) {"
+                         " var r = e.getBoundingClientRect(); return r.width > 0 && (r.width < 24 || r.height < 24);"
+                         " }).length")),
+                  0) << spacing;
+        EXPECT_EQ(js(QStringLiteral(
+                         "(function () { var b = document.querySelector('li li > .zdm-sub').getBoundingClientRect();"
+                         " var a = document.querySelector('li li > a').getBoundingClientRect();"
+                         " var box = document.getElementById('zdm-shop-menu-sub-1').getBoundingClientRect();"
+                         " return Math.abs(a.top - b.top) < 1 && b.left >= a.right - 1 && b.right <= box.right + 1; })()")),
+                  true) << spacing;
+    }
 }
 
 TEST_F(MenuInBrowser, WithoutScriptFocusStillOpensTheSubmenu) {

@@ -72,7 +72,7 @@ TEST(MenuMarkup, IsAnAccessibleDisclosureMenu) {
     menu.items[2].target = QStringLiteral("_blank");
     const QString markup = menuMarkup(menu, {QStringLiteral("/site/products.html"), QStringLiteral("/site")});
     for (const char* expected : {
-             "<nav class=\"zdm-main-menu\" aria-label=\"Main menu\">",
+             "<nav class=\"zdm-main-menu\" aria-label=\"Main menu\" data-opening=\"hover\">",
              "aria-controls=\"zdm-main-menu-list\">Menu</button>",
              "<li class=\"zdm-parent\"><a href=\"products.html\" aria-current=\"page\">Products</a>"
              "<button type=\"button\" class=\"zdm-sub\" aria-expanded=\"false\" "
@@ -110,9 +110,6 @@ TEST(MenuMarkup, NamesAndStyleCannotBreakOutOfTheirPlace) {
     EXPECT_EQ(css.count(QStringLiteral("</style>")), 1);
     EXPECT_FALSE(css.contains(QStringLiteral("<script")));
     EXPECT_TRUE(css.contains(QStringLiteral("background:#1f3a5f")));
-    EXPECT_TRUE(css.contains(QStringLiteral(".zdm-main-menu li:focus-within:not(.zdm-closed)>ul")));
-    menu.settings.opening = SubmenuOpening::OnClick;
-    EXPECT_TRUE(menuStyleSheet(menu).contains(QStringLiteral(".zdm-main-menu:not(.zdm-js) li:hover>ul")));
 
     EXPECT_EQ(textColourOn(QStringLiteral("#1f3a5f")), QStringLiteral("#ffffff"));
     EXPECT_EQ(textColourOn(QStringLiteral("#ffe680")), QStringLiteral("#111111"));
