@@ -124,7 +124,9 @@ TEST_F(TransferManagerTest, CancelEndsRunningAndPendingJobs) {
     EXPECT_FALSE(QFile::exists(server_.root() + "6"));
     for (int i = 1; i <= 6; ++i) {
         EXPECT_FALSE(phases_[i].contains("Retrying")) << i;
-        if (i >= 3) EXPECT_FALSE(phases_[i].contains("Connecting")) << i;
+        if (i >= 3) {
+            EXPECT_FALSE(phases_[i].contains("Connecting")) << i;
+        }
     }
 }
 
