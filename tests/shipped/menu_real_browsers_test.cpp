@@ -276,9 +276,10 @@ TEST(MenusInRealBrowsers, OurMenusPassEveryCheckAndEverythingTheNavbarPasses) {
     for (auto check = scores.begin(); check != scores.end(); ++check) {
         const auto [peerPassed, peerRuns] = check->value(kBootstrap);
         if (peerRuns == 0 || peerPassed < peerRuns) continue;
-        for (const QString& page : names)
-            if (page != kBootstrap)
-                EXPECT_EQ(check->value(page).first, check->value(page).second)
-                    << page.toStdString() << " fails " << check.key().toStdString() << ", which the navbar passes";
+        for (const QString& page : names) {
+            if (page == kBootstrap) continue;
+            EXPECT_EQ(check->value(page).first, check->value(page).second)
+                << page.toStdString() << " fails " << check.key().toStdString() << ", which the navbar passes";
+        }
     }
 }
