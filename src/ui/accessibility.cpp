@@ -169,6 +169,9 @@ private:
         else if (qobject_cast<QToolButton*>(widget) &&
                  widget->objectName() == QLatin1String("qt_toolbar_ext_button"))
             widget->setAccessibleName(QStringLiteral("More buttons"));
+        else if (qobject_cast<QTabBar*>(widget->parentWidget()) &&
+                 qstrcmp(widget->metaObject()->className(), "CloseButton") == 0)
+            widget->setAccessibleName(QStringLiteral("Close page"));
     }
 };
 
