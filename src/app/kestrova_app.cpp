@@ -328,7 +328,7 @@ void CKestrovaApp::ShowPreferences(int position) {
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
 
 bool CKestrovaApp::NewSite(QString* outName) {
-    return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
+    return sites_.NewSite(SiteDefinitionEditor(mainWindow_, sites_), outName);
 }
 
 void CKestrovaApp::ShowManageSites() { ::ShowManageSites(sites_, mainWindow_); }

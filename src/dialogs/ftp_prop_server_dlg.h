@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QString>
+
 #include "dialogs/embedded_dlg.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 struct CZDKSiteItem;
+
+// Where a password saved with a site goes: the desktop's keychain or, when
+// none answers, the settings file, enciphered with the key in `keyFile`.
+struct SitePasswordStorage {
+    bool keychain = true;
+    QString keyFile;
+};
 
 // The testing server reached over FTP.
 class CFtpPropServerDlg : public CZDKEmbeddedDlg {
@@ -14,6 +23,7 @@ public:
     explicit CFtpPropServerDlg(QWidget* parent = nullptr);
 
     void FillFrom(const CZDKSiteItem& record);
+    void SetPasswordStorage(const SitePasswordStorage& storage);
     // The control to focus when the entries are refused (after telling the user why), else null.
     QWidget* Validate();
     void WriteTo(CZDKSiteItem& record) const;
@@ -33,6 +43,7 @@ public:
 private:
     void OnAnonymousToggled(bool anonymous);
     void enableCredentials(bool enable);
+    void showPasswordPlace();
 
     QLineEdit* host_;
     QLineEdit* port_;
@@ -44,4 +55,7 @@ private:
     QCheckBox* anonymous_;
     QCheckBox* tls_;
     QLabel* passwordPlace_;
+    SitePasswordStorage storage_;
+    bool passwordInKeychain_ = false;
+    bool passwordStored_ = false;
 };
