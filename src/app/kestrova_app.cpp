@@ -11,6 +11,7 @@
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
+#include "extensions/package_extraction.h"
 #include "dialogs/plugin_manager.h"
 #include "dialogs/preferences_dlg.h"
 #include "platform/charsets.h"
@@ -121,7 +122,11 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     });
     RegistryHive::instance().checkWritable();
 
-    FileTransaction::recoverInterrupted();  // an installation the last run did not finish
+    if (FileTransaction::recoverInterrupted())
+        showMessage(QStringLiteral("The studio ended during an extension installation; the extensions "
+                                   "are as they were before it."),
+                    {}, Prompts::Icon::Information);
+    RemoveLeftExtractionFolders();
     InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 

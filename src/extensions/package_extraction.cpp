@@ -10,6 +10,8 @@
 
 namespace {
 
+const QString kFolderPrefix = QStringLiteral("quorvane-mxp");
+
 class FolderSink : public PackageSink {
 public:
     FolderSink(ExtractedPackage& result, Progress* progress, qint64 packageSize)
@@ -20,7 +22,7 @@ public:
     }
 
     bool begin(const QString& manifestName) override {
-        result_.dir = Environment::makePrivateTempFolder(QStringLiteral("quorvane-mxp"));
+        result_.dir = OwnedFolder::create(Environment::tempFolder(), kFolderPrefix);
         if (!result_.dir) return false;
         result_.folder = Environment::withSlash(result_.dir->path());
         result_.manifestName = manifestName;
@@ -69,3 +71,5 @@ std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progr
     if (!message.isEmpty()) showMessage(message);
     return std::nullopt;
 }
+
+int RemoveLeftExtractionFolders() { return RemoveLeftOwnedFolders(Environment::tempFolder(), kFolderPrefix); }
