@@ -6,18 +6,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/kestrova_app.h"
-
 namespace {
 const char kLegalNotice[] = "Copyright (C) 2026 Zondrivet. All rights reserved.";
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Zondrivet Quorvane"));
     auto* icon = new QLabel(this);
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     icon->setAccessibleName(QStringLiteral("Application icon"));
-    const QString version = CKestrovaApp::ProductVersion();
     name_ = new QLabel(version.isEmpty() ? QStringLiteral("Zondrivet Quorvane")
                                          : QStringLiteral("Zondrivet Quorvane version ") + version,
                        this);

@@ -4,11 +4,11 @@
 
 class QLabel;
 
-// The About box: product name with version, and the legal notice.
+// The About box: product name with `version` (none when empty), and the legal notice.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(const QString& version, QWidget* parent = nullptr);
     QString nameText() const;
     QString legalText() const;
 

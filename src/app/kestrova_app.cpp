@@ -180,7 +180,7 @@ bool CKestrovaApp::CreateMainWindow() {
     auto* frame = new CMainFrame;
     mainWindow_ = frame;
     frame->setHandler(Cmd::AppAbout, [frame] {
-        CAboutDlg about(frame);
+        CAboutDlg about(ProductVersion(), frame);
         about.exec();
     });
     frame->setHandler(Cmd::NewSite, [this] { NewSite(); });

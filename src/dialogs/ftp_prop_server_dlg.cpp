@@ -4,9 +4,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include "platform/prompts.h"
+#include "platform/trusted_certificate.h"
 #include "sites/site_item.h"
 
 namespace {
@@ -45,7 +47,9 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
       save_(new QCheckBox(QStringLiteral("Save"))),
       anonymous_(new QCheckBox(QStringLiteral("Anonymous"))),
       tls_(new QCheckBox(QStringLiteral("Require encryption (FTP over TLS)"))),
-      passwordPlace_(new QLabel) {
+      passwordPlace_(new QLabel),
+      trustedLabel_(new QLabel),
+      removeTrust_(new QPushButton(QStringLiteral("Remove &Trust"))) {
     password_->setEchoMode(QLineEdit::Password);
     port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     auto* grid = new QGridLayout(this);
@@ -67,6 +71,15 @@ CFtpPropServerDlg::CFtpPropServerDlg(QWidget* parent)
     passwordPlace_->setObjectName(QStringLiteral("passwordPlace"));
     passwordPlace_->setWordWrap(true);
     grid->addWidget(passwordPlace_, row + 1, 1, 1, 2);
+    trustedLabel_->setObjectName(QStringLiteral("trustedCertificate"));
+    trustedLabel_->setWordWrap(true);
+    trustedLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(trustedLabel_, row + 2, 1);
+    grid->addWidget(removeTrust_, row + 2, 2, Qt::AlignTop);
+    connect(removeTrust_, &QPushButton::clicked, this, [this] {
+        trusted_.clear();
+        showTrust();
+    });
     setTabOrder(login_, anonymous_);
     setTabOrder(anonymous_, password_);
     setTabOrder(password_, save_);
@@ -101,6 +114,22 @@ void CFtpPropServerDlg::SetPasswordStorage(const SitePasswordStorage& storage) {
 void CFtpPropServerDlg::showPasswordPlace() {
     passwordPlace_->setText(passwordPlace(passwordInKeychain_, passwordStored_, storage_));
     passwordPlace_->setAccessibleName(passwordPlace_->text());
+    trusted_ = record.ftpTrustedFingerprint;
+    showTrust();
+}
+
+void CFtpPropServerDlg::showTrust() {
+    const TrustedCertificate trusted = TrustedCertificate::FromText(trusted_);
+    QString text = QStringLiteral("No certificate is trusted beyond the computer's certificate authorities.");
+    if (!trusted.isEmpty() && !trusted.host.isEmpty()) {
+        text = QStringLiteral("Trusted certificate for %1, SHA-256 %2").arg(trusted.host, trusted.fingerprint);
+        if (trusted.expires.isValid())
+            text += QStringLiteral(", valid until %1").arg(trusted.expires.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")));
+        text += u'.';
+    }
+    trustedLabel_->setText(text);
+    trustedLabel_->setAccessibleName(text);
+    removeTrust_->setEnabled(!trusted_.isEmpty());
 }
 
 void CFtpPropServerDlg::enableCredentials(bool enable) {
@@ -136,5 +165,6 @@ void CFtpPropServerDlg::WriteTo(CZDKSiteItem& record) const {
     record.savePassword = save_->isChecked() ? 1 : 0;
     if (save_->isChecked()) record.ftpPassword = password_->text();
     record.ftpRequireTls = tls_->isChecked() ? 1 : 0;
+    record.ftpTrustedFingerprint = trusted_;
     record.ftpUrlPrefix = prefix_->text().isEmpty() ? kDefaultFtpUrlPrefix : prefix_->text();
 }

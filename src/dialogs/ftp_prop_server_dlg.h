@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 struct CZDKSiteItem;
 
@@ -39,11 +40,16 @@ public:
     QCheckBox* tlsCheck() const { return tls_; }
     // Says where the site's stored password is kept: the keychain or the settings.
     QLabel* passwordPlaceLabel() const { return passwordPlace_; }
+    // The certificate the user trusted for this site, with its fingerprint and
+    // expiry, and the button that takes the trust back.
+    QLabel* trustedCertificateLabel() const { return trustedLabel_; }
+    QPushButton* removeTrustButton() const { return removeTrust_; }
 
 private:
     void OnAnonymousToggled(bool anonymous);
     void enableCredentials(bool enable);
     void showPasswordPlace();
+    void showTrust();
 
     QLineEdit* host_;
     QLineEdit* port_;
@@ -58,4 +64,8 @@ private:
     SitePasswordStorage storage_;
     bool passwordInKeychain_ = false;
     bool passwordStored_ = false;
+    QLabel* trustedLabel_;
+    QPushButton* removeTrust_;
+    // The record's trusted certificate as it will be written back.
+    QString trusted_;
 };

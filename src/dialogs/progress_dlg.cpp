@@ -1,5 +1,6 @@
 #include "dialogs/progress_dlg.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,8 @@ ProgressDlg::ProgressDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrova"));
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
-    status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setAccessibleDescription(QStringLiteral("Status"));
+    status_->setAccessibleName(status_->text());
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
@@ -46,6 +48,10 @@ ProgressDlg::ProgressDlg(QWidget* parent)
 
 void ProgressDlg::SetStatusText(const QString& text) {
     status_->setText(text);
+    // Assistive technology reads the status as the label's name, and hears when it changes.
+    status_->setAccessibleName(text);
+    QAccessibleEvent changed(status_, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
     refresh();
 }
 
@@ -62,6 +68,11 @@ void ProgressDlg::SetStep(int step) { step_ = step; }
 void ProgressDlg::StepIt(int n) {
     if (n != 0) step_ = n;
     bar_->setValue(qMin(bar_->value() + step_, bar_->maximum()));
+    refresh();
+}
+
+void ProgressDlg::SetPosition(int position) {
+    bar_->setValue(qBound(0, position, bar_->maximum()));
     refresh();
 }
 

@@ -25,6 +25,7 @@ public:
     void SetStep(int step) override;
     // Sets the step to `n` when it is not 0, then advances by one step.
     void StepIt(int n = 0) override;
+    void SetPosition(int position);
     int position() const;
     int upper() const;
 

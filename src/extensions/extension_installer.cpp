@@ -81,8 +81,12 @@ int CExtensionInstaller::InstallPackage() {
 int CExtensionInstaller::InstallPackageFile() {
     std::unique_ptr<Progress> progress = OpenProgress(QStringLiteral("Installing Extension..."),
                                                       QStringLiteral("Extracting data..."));
-    const std::optional<ExtractedPackage> package = ExtractPackage(packagePath_, progress.get());
-    if (!package) return 0;
+    const PackageExtraction extraction = ExtractPackage(packagePath_, progress.get());
+    if (!extraction.package) {
+        if (!extraction.problem.isEmpty()) showMessage(extraction.problem);
+        return 0;
+    }
+    const std::optional<ExtractedPackage>& package = extraction.package;
     const int result = Install(*package, progress.get());
     if (result == 1 && progress) progress->SetStatusText(QStringLiteral("Cleaning up..."));
     package->dir->remove();

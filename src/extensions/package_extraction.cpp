@@ -6,7 +6,6 @@
 #include "extensions/package_reader.h"
 #include "extensions/progress.h"
 #include "platform/environment.h"
-#include "platform/prompts.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ private:
 
 }  // namespace
 
-std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progress* progress) {
+PackageExtraction ExtractPackage(const QString& packagePath, Progress* progress) {
     QFile package(packagePath);
     PackageStatus status = PackageStatus::OpenFailed;
     ExtractedPackage result;
@@ -66,10 +65,8 @@ std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progr
         FolderSink sink(result, progress, package.size());
         status = ReadPackage(package, sink);
     }
-    if (status == PackageStatus::Ok) return result;
-    const QString message = packageStatusMessage(status);
-    if (!message.isEmpty()) showMessage(message);
-    return std::nullopt;
+    if (status == PackageStatus::Ok) return {std::move(result), {}};
+    return {std::nullopt, packageStatusMessage(status)};
 }
 
 int RemoveLeftExtractionFolders() { return RemoveLeftOwnedFolders(Environment::tempFolder(), kFolderPrefix); }

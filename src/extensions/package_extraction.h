@@ -17,11 +17,17 @@ struct ExtractedPackage {
     QString manifestName;  // the manifest lies at folder + manifestName
 };
 
+// What ExtractPackage made, or why it made nothing.
+struct PackageExtraction {
+    std::optional<ExtractedPackage> package;
+    // For the user when there is no package; empty where the format ends silently.
+    QString problem;
+};
+
 // Extracts every member of the package at `packagePath` into a new private
 // temporary folder, advancing `progress` (which may be null) by the stored
-// bytes read. Failures are reported in message boxes, except those that the
-// format ends silently; nothing is ever written outside that folder.
-std::optional<ExtractedPackage> ExtractPackage(const QString& packagePath, Progress* progress);
+// bytes read. Nothing is ever written outside that folder.
+PackageExtraction ExtractPackage(const QString& packagePath, Progress* progress);
 
 // Removes the extraction folders of studios that are no longer running; the number removed.
 int RemoveLeftExtractionFolders();

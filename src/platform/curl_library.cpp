@@ -46,7 +46,13 @@ bool resolveAll(void* curl, void* ssl, CurlLibrary& l, QString& failure) {
            resolve(ssl, "X509_STORE_CTX_get0_cert", l.store_ctx_get0_cert, failure) &&
            resolve(ssl, "X509_STORE_CTX_set_error", l.store_ctx_set_error, failure) &&
            resolve(ssl, "X509_digest", l.x509_digest, failure) &&
-           resolve(ssl, "EVP_sha256", l.evp_sha256, failure);
+           resolve(ssl, "EVP_sha256", l.evp_sha256, failure) &&
+           resolve(ssl, "SSL_CTX_get0_param", l.ssl_ctx_get0_param, failure) &&
+           resolve(ssl, "X509_VERIFY_PARAM_set1_host", l.verify_param_set1_host, failure) &&
+           resolve(ssl, "X509_VERIFY_PARAM_set1_ip_asc", l.verify_param_set1_ip_asc, failure) &&
+           resolve(ssl, "X509_STORE_CTX_get_error_depth", l.store_ctx_get_error_depth, failure) &&
+           resolve(ssl, "X509_get0_notAfter", l.x509_get0_not_after, failure) &&
+           resolve(ssl, "ASN1_TIME_to_tm", l.asn1_time_to_tm, failure);
 }
 
 void* openLibrary(const char* name, QString& failure) {

@@ -40,6 +40,12 @@ struct CurlLibrary {
     decltype(&::X509_STORE_CTX_set_error) store_ctx_set_error;
     decltype(&::X509_digest) x509_digest;
     decltype(&::EVP_sha256) evp_sha256;
+    decltype(&::SSL_CTX_get0_param) ssl_ctx_get0_param;
+    decltype(&::X509_VERIFY_PARAM_set1_host) verify_param_set1_host;
+    decltype(&::X509_VERIFY_PARAM_set1_ip_asc) verify_param_set1_ip_asc;
+    decltype(&::X509_STORE_CTX_get_error_depth) store_ctx_get_error_depth;
+    decltype(&::X509_get0_notAfter) x509_get0_not_after;
+    decltype(&::ASN1_TIME_to_tm) asn1_time_to_tm;
 };
 
 // The libraries, loaded and set up by the first call from any thread; null

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr qsizetype kChunkSize = 4096;
+// Stops a request that cannot be made again (its source cannot be rewound).
+const std::atomic<bool> kCancelled{true};
 // A listing larger than this is not a folder we should walk.
 constexpr qsizetype kListingLimit = 64 * 1024 * 1024;
 
@@ -41,10 +43,12 @@ struct FtpConnection::Transfer {
     QIODevice* sink = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(qint64)> progress;
-    qint64 received = 0;
+    qint64 bytesMoved = 0;  // received or sent by the request so far
     QString seenFingerprint;
+    QDateTime seenExpires;
 
-    bool cancelled() const { return cancel && cancel->load(); }
+    // The request's own cancel flag, or the connection's.
+    bool cancelled() const { return (cancel && cancel->load()) || owner.aborted(); }
 };
 
 namespace {
@@ -57,8 +61,16 @@ int tlsTrustIndex() {
     return index;
 }
 
-// Verifies the server's chain as usual, remembers the leaf's fingerprint for
-// the refusal message, and accepts a leaf the user trusted by that fingerprint.
+QDateTime expiryOf(X509* certificate) {
+    tm time{};
+    if (!certificate || !Curl().asn1_time_to_tm(Curl().x509_get0_not_after(certificate), &time)) return {};
+    return QDateTime(QDate(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday),
+                     QTime(time.tm_hour, time.tm_min, time.tm_sec), Qt::UTC);
+}
+
+// Verifies the server's chain and name as usual, remembers the leaf's
+// fingerprint and expiry for the question and the refusal message, and
+// accepts a leaf the user trusted for this server by that fingerprint.
 int verifyPeer(int preverified, X509_STORE_CTX* store) {
     const CurlLibrary& curl = Curl();
     auto* ssl = static_cast<SSL*>(curl.store_ctx_get_ex_data(store, curl.ssl_store_ctx_index()));
@@ -66,16 +78,24 @@ int verifyPeer(int preverified, X509_STORE_CTX* store) {
         ssl ? static_cast<Transfer*>(curl.ssl_ctx_get_ex_data(curl.ssl_get_ssl_ctx(ssl), tlsTrustIndex()))
             : nullptr;
     if (!transfer) return preverified;
-    transfer->seenFingerprint = fingerprintOf(Curl().store_ctx_get0_cert(store));
+    X509* leaf = curl.store_ctx_get0_cert(store);
+    transfer->seenFingerprint = fingerprintOf(leaf);
+    transfer->seenExpires = expiryOf(leaf);
     if (preverified) return 1;
-    const QString& trusted = transfer->owner.trustedFingerprint();
-    if (trusted.isEmpty() || trusted.compare(transfer->seenFingerprint, Qt::CaseInsensitive) != 0) return 0;
-    Curl().store_ctx_set_error(store, X509_V_OK);
+    if (!transfer->owner.trusts(transfer->seenFingerprint)) return 0;
+    curl.store_ctx_set_error(store, X509_V_OK);
     return 1;
 }
 
+// The server's name is checked with its chain, so that a certificate the user
+// trusted passes whatever names it carries, and any other must match the name.
 CURLcode installVerification(CURL*, void* context, void* data) {
     auto* sslContext = static_cast<SSL_CTX*>(context);
+    const QByteArray server = static_cast<Transfer*>(data)->owner.target().server.toUtf8();
+    X509_VERIFY_PARAM* parameters = Curl().ssl_ctx_get0_param(sslContext);
+    if (Curl().verify_param_set1_ip_asc(parameters, server.constData()) != 1 &&
+        Curl().verify_param_set1_host(parameters, server.constData(), 0) != 1)
+        return CURLE_SSL_CERTPROBLEM;
     Curl().ssl_ctx_set_ex_data(sslContext, tlsTrustIndex(), data);
     Curl().ssl_ctx_set_verify(sslContext, SSL_VERIFY_PEER, verifyPeer);
     return CURLE_OK;
@@ -86,8 +106,8 @@ size_t receiveData(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (transfer->sink) {
         if (transfer->sink->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) return 0;
-        transfer->received += static_cast<qint64>(bytes);
-        if (transfer->progress) transfer->progress(transfer->received);
+        transfer->bytesMoved += static_cast<qint64>(bytes);
+        if (transfer->progress) transfer->progress(transfer->bytesMoved);
         return bytes;
     }
     if (transfer->body.size() + static_cast<qsizetype>(bytes) > kListingLimit) return 0;
@@ -100,7 +120,10 @@ size_t sendData(char* buffer, size_t size, size_t count, void* user) {
     if (transfer->cancelled()) return CURL_READFUNC_ABORT;
     const qint64 wanted = std::min<qint64>(kChunkSize, static_cast<qint64>(size * count));
     const qint64 read = transfer->source->read(buffer, wanted);
-    return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+    if (read < 0) return CURL_READFUNC_ABORT;
+    transfer->bytesMoved += read;
+    if (transfer->progress) transfer->progress(transfer->bytesMoved);
+    return static_cast<size_t>(read);
 }
 
 int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -245,8 +268,23 @@ bool FtpConnection::refuseControlCharacter() {
     return false;
 }
 
+// vsftpd requires each data connection to resume the control connection's
+// TLS session ("522 SSL connection failed: session reuse required"), which
+// fails under TLS 1.3; the request is made once more on a TLS 1.2 connection,
+// never on a plain one.
 bool FtpConnection::perform(const QString& absolutePath, bool folder,
                             const std::function<void(void*)>& configure) {
+    if (performOnce(absolutePath, folder, configure)) return true;
+    if (!target_.requireTls || tlsCapped_ || !lastResponse_.startsWith(QLatin1String("522"))) return false;
+    tlsCapped_ = true;
+    return performOnce(absolutePath, folder, [&](void* handle) {
+        configure(handle);
+        if (transfer_->source && !transfer_->source->seek(0)) transfer_->cancel = &kCancelled;
+    });
+}
+
+bool FtpConnection::performOnce(const QString& absolutePath, bool folder,
+                                const std::function<void(void*)>& configure) {
     error_ = FtpError();
     if (!handle_) {
         QString why;
@@ -263,9 +301,10 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     transfer.sink = nullptr;
     transfer.cancel = nullptr;
     transfer.progress = nullptr;
-    transfer.received = 0;
+    transfer.bytesMoved = 0;
     transfer.errorBuffer[0] = '\0';
     transfer.seenFingerprint.clear();
+    transfer.seenExpires = QDateTime();
 
     // Reset keeps the live connection, so the next operation reuses its login.
     Curl().easy_reset(handle_);
@@ -290,7 +329,12 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
         Curl().easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         Curl().easy_setopt(handle_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         Curl().easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
-        Curl().easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+        // installVerification checks the name instead, with the chain.
+        Curl().easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 0L);
+        // A connection of another TLS version is a new one: the library reuses none of the other kind.
+        if (tlsCapped_)
+            Curl().easy_setopt(handle_, CURLOPT_SSLVERSION,
+                               static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
         Curl().easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, installVerification);
         Curl().easy_setopt(handle_, CURLOPT_SSL_CTX_DATA, &transfer);
     }
@@ -318,6 +362,7 @@ bool FtpConnection::perform(const QString& absolutePath, bool folder,
     error_.serverRefused = refusedByServer(code);
     error_.failure = failureOf(code);
     error_.peerFingerprint = transfer.seenFingerprint;
+    error_.peerExpires = transfer.seenExpires;
     return false;
 }
 
@@ -338,7 +383,8 @@ int pollMilliseconds(CURLM* requests, int idleRounds) {
     int highest = -1;
     Curl().multi_fdset(requests, &read, &write, &error, &highest);
     if (highest < 0) return timeout == 0 || idleRounds == 0 ? 0 : 1;
-    return static_cast<int>(timeout < 0 ? 1000 : std::min(timeout, 1000L));
+    // A tenth of a second at most, so that an abort is seen within one.
+    return static_cast<int>(timeout < 0 ? 100 : std::min(timeout, 100L));
 }
 
 }  // namespace
@@ -355,6 +401,12 @@ int FtpConnection::run() {
             break;
         }
         if (running == 0) break;
+        // Between the library's own progress calls too (it makes none while it
+        // waits for a reply): a request taken off unfinished closes its connection.
+        if (transfer_->cancelled()) {
+            Curl().multi_remove_handle(requests, handle_);
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
         const int wait = pollMilliseconds(requests, idleRounds);
         idleRounds = wait == 0 ? idleRounds + 1 : 0;
         if (wait > 0) Curl().multi_poll(requests, nullptr, 0, wait, nullptr);
@@ -422,6 +474,16 @@ bool FtpConnection::listWith(const char* command, const QString& folder, QByteAr
     return listed;
 }
 
+namespace {
+
+// A command the server does not know, or an argument it does not take.
+bool unknownCommand(const QString& response) {
+    return response.startsWith(QLatin1String("500")) || response.startsWith(QLatin1String("501")) ||
+           response.startsWith(QLatin1String("502"));
+}
+
+}  // namespace
+
 bool FtpConnection::List(const QString& path, std::vector<FtpEntry>& entries) {
     const QString folder = AbsolutePath(path);
     QByteArray data;
@@ -431,12 +493,16 @@ bool FtpConnection::List(const QString& path, std::vector<FtpEntry>& entries) {
             return true;
         }
         // A folder that is missing is missing whichever command lists it.
-        const bool unknownCommand = lastResponse_.startsWith(QLatin1String("500")) ||
-                                    lastResponse_.startsWith(QLatin1String("502"));
-        if (error_.failure == FtpFailure::FolderRefused || !unknownCommand) return false;
+        if (error_.failure == FtpFailure::FolderRefused || !unknownCommand(lastResponse_)) return false;
         mlsdRefused_ = true;
     }
-    if (!listWith("LIST", folder, data)) return false;
+    // Servers hide names that begin with a dot from a plain LIST (vsftpd among them).
+    bool listed = !listOptionRefused_ && listWith("LIST -a", folder, data);
+    if (!listed && !listOptionRefused_) {
+        if (error_.failure == FtpFailure::FolderRefused || !unknownCommand(lastResponse_)) return false;
+        listOptionRefused_ = true;
+    }
+    if (!listed && !listWith("LIST", folder, data)) return false;
     entries = ParseUnixListing(data, listUtcOffset_, QDateTime::currentDateTimeUtc());
     return true;
 }
@@ -464,46 +530,52 @@ bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
 
 namespace {
 
+constexpr QLatin1StringView kTemporaryPrefix(".quorvane-");
+constexpr QLatin1StringView kTemporarySuffix(".part");
+
 // A name of its own in the target's folder, short whatever the target's length.
 QString temporaryUploadName() {
-    return QStringLiteral(".quorvane-%1.part")
-        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    return kTemporaryPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) +
+           kTemporarySuffix;
 }
 
 }  // namespace
 
-bool FtpConnection::Upload(QIODevice& source, const QString& path, ServerCopy copy,
-                           const std::atomic<bool>* cancel) {
+bool FtpConnection::IsTemporaryUploadName(const QString& name) {
+    const qsizetype digits = name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size();
+    if (digits != 16 || !name.startsWith(kTemporaryPrefix) || !name.endsWith(kTemporarySuffix)) return false;
+    const QStringView hex = QStringView(name).mid(kTemporaryPrefix.size(), digits);
+    return std::all_of(hex.begin(), hex.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+}
+
+bool FtpConnection::Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel,
+                           const std::function<void(qint64)>& progress) {
     const QString target = AbsolutePath(path);
     const QString folder = target.left(target.lastIndexOf(u'/') + 1);
     const QString name = target.mid(folder.size());
     if (hasControlCharacter(name)) return refuseControlCharacter();
-    // A copy on the server travels under a temporary name and takes its own
-    // only when complete: a copy cut short would otherwise carry a later time
-    // than the local file, and later synchronisations would take it as current.
-    // A new file needs no such care as long as a cut copy is removed, and the
-    // rename's two commands per file are much of a first publish's time.
-    const bool viaTemporary = copy == ServerCopy::Present;
-    const QString sentAs = viaTemporary ? folder + temporaryUploadName() : target;
-    const CommandList rename(viaTemporary ? QList<QByteArray>{"RNFR " + sentAs.toUtf8(), "RNTO " + target.toUtf8()}
-                                          : QList<QByteArray>{});
+    // The file takes its own name only when complete: a copy cut short would
+    // otherwise carry a later time than the local file, and a later
+    // synchronisation that trusted times alone would take it as current.
+    const QString sentAs = folder + temporaryUploadName();
+    const CommandList rename({"RNFR " + sentAs.toUtf8(), "RNTO " + target.toUtf8()});
     Transfer& transfer = *transfer_;
     const bool sent = perform(sentAs, false, [&](void* handle) {
         transfer.source = &source;
         transfer.cancel = cancel;
+        transfer.progress = progress;
         // Full paths: no change of folder per file.
         Curl().easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         Curl().easy_setopt(handle, CURLOPT_UPLOAD, 1L);
         Curl().easy_setopt(handle, CURLOPT_READFUNCTION, sendData);
         Curl().easy_setopt(handle, CURLOPT_READDATA, &transfer);
         Curl().easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-        if (rename.list) Curl().easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
+        Curl().easy_setopt(handle, CURLOPT_POSTQUOTE, rename.list);
     });
     if (sent) return true;
     // A refused file may be a missing folder: then the server's words about the folder are the failure.
     if (error_.failure == FtpFailure::FileRefused && !FolderExists(folder)) return false;
-    // A file the server refused to store was not written.
-    if (viaTemporary || error_.failure != FtpFailure::FileRefused) RemoveLeftover(sentAs);
+    RemoveLeftover(sentAs);
     return false;
 }
 
@@ -519,12 +591,27 @@ bool FtpConnection::FolderExists(const QString& absolutePath) {
 void FtpConnection::RemoveLeftover(const QString& absolutePath) {
     // The failure that left it is what the caller reports, not this clean-up.
     const Failure saved = failure();
-    const CommandList commands({"DELE " + absolutePath.toUtf8()});
-    perform({}, true, [&](void* handle) {
+    DeleteFile(absolutePath);
+    restore(saved);
+}
+
+bool FtpConnection::DeleteFile(const QString& path) {
+    const QString file = AbsolutePath(path);
+    if (hasControlCharacter(file)) return refuseControlCharacter();
+    const CommandList commands({"DELE " + file.toUtf8()});
+    return perform({}, true, [&](void* handle) {
         Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
         Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
     });
-    restore(saved);
+}
+
+bool FtpConnection::FileSize(const QString& path, qint64& size) {
+    if (!perform(AbsolutePath(path), false, [](void* handle) { Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L); }))
+        return false;
+    curl_off_t length = -1;
+    Curl().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    size = length;
+    return length >= 0;
 }
 
 bool FtpConnection::Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,

@@ -11,6 +11,7 @@
 
 #include "platform/ftp_listing.h"
 #include "platform/internet_session.h"
+#include "platform/trusted_certificate.h"
 
 class QIODevice;
 
@@ -25,9 +26,8 @@ struct FtpTarget {
     // Explicit TLS ("AUTH TLS") for the control and data connections, with no
     // fallback to plain FTP.
     bool requireTls = false;
-    // A certificate the user trusted although no authority vouches for it:
-    // its SHA-256 fingerprint, "AB:CD:...".
-    QString trustedFingerprint;
+    // A certificate the user trusted although no authority vouches for it.
+    TrustedCertificate trusted;
 
     bool operator==(const FtpTarget&) const = default;
 };
@@ -50,10 +50,8 @@ struct FtpError {
     QString message;              // the error's own text
     bool serverRefused = false;   // the server answered with a refusal text
     QString peerFingerprint;      // SHA-256 of the server's certificate, when seen
+    QDateTime peerExpires;        // when that certificate expires (UTC)
 };
-
-// Whether the server holds a copy of a file about to be uploaded.
-enum class ServerCopy { Present, Missing };
 
 // One FTP control connection (a libcurl handle that keeps its connection
 // between operations). Used by one thread at a time. Paths are server paths
@@ -81,22 +79,37 @@ public:
     // Asks the server where we are; false when the connection is gone.
     bool Ping();
     bool CreateDirectory(const QString& path);
-    // The entries of `folder` (MLSD, or LIST where the server lacks it). Names
-    // that are not plain names are left out.
+    // The entries of `folder` (MLSD, or "LIST -a" where the server lacks it, so
+    // that names beginning with a dot are listed too). Names that are not plain
+    // names are left out.
     bool List(const QString& folder, std::vector<FtpEntry>& entries);
     // Changes into `folder` and lists it, in one request.
     bool EnterAndList(const QString& folder, std::vector<FtpEntry>& entries);
     // The last-write time of one server file (MDTM), UTC.
     bool ModifiedTime(const QString& path, QDateTime& time);
+    // The size of one server file in bytes (SIZE).
+    bool FileSize(const QString& path, qint64& size);
+    bool DeleteFile(const QString& path);
 
     // Sends `source` to `path` in chunks of 4096 bytes; stops when `cancel` is set.
-    // A copy on the server is replaced only by a complete one. A file the server
-    // lacks goes straight to its name, and a copy of it cut short is removed
-    // while the server still answers.
-    bool Upload(QIODevice& source, const QString& path, ServerCopy copy, const std::atomic<bool>* cancel);
+    // The file travels under a temporary name (see IsTemporaryUploadName) and
+    // takes its own only when complete, so that a copy cut short by a crash is
+    // never taken for the file; a failed upload removes its temporary copy while
+    // the server still answers, and the next synchronisation removes what a
+    // crash left.
+    // `progress` hears the bytes sent so far after each chunk.
+    bool Upload(QIODevice& source, const QString& path, const std::atomic<bool>* cancel,
+                const std::function<void(qint64)>& progress = {});
+    // True for the names Upload sends files under before they are complete.
+    static bool IsTemporaryUploadName(const QString& name);
     // Receives `path` into `sink`; `progress` hears the byte count after each chunk.
     bool Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,
                   const std::function<void(qint64)>& progress = {});
+
+    // Ends any request under way within a tenth of a second once `abort` is
+    // set, and fails every later one (null: none). Another thread sets it.
+    void SetAbort(const std::atomic<bool>* abort) { abort_ = abort; }
+    bool aborted() const { return abort_ && abort_->load(); }
 
     // The server's last response line, without line breaks.
     QString LastResponse() const { return lastResponse_; }
@@ -115,12 +128,14 @@ public:
     struct Transfer;
     void reportStatus(InternetStatus status) const;
     void noteResponse(const QByteArray& text);
-    const QString& trustedFingerprint() const { return target_.trustedFingerprint; }
+    // True when the user trusted the certificate `fingerprint` for this server.
+    bool trusts(const QString& fingerprint) const { return target_.trusted.covers(target_.server, fingerprint); }
 
 private:
     // Runs one request on `absolutePath` (empty: the login folder, without
     // changing folder); `configure` adds the request's own options.
     bool perform(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
+    bool performOnce(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
     // Drives the prepared request to its end; the library's result code.
     int run();
     bool refuseControlCharacter();
@@ -148,6 +163,10 @@ private:
     void* requests_;  // the multi handle that keeps the connection between requests
     bool open_ = false;
     bool mlsdRefused_ = false;
+    bool listOptionRefused_ = false;
+    // TLS 1.2 at most: the server refused to resume a TLS 1.3 session on a data connection.
+    bool tlsCapped_ = false;
+    const std::atomic<bool>* abort_ = nullptr;
     int listUtcOffset_ = 0;
     QString current_ = QStringLiteral("/");
     QString lastResponse_;

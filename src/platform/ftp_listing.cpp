@@ -126,6 +126,7 @@ std::vector<FtpEntry> ParseUnixListing(const QByteArray& data, int utcOffsetSeco
         entry.isFolder = line[0] == 'd';
         entry.size = fields[4].toLongLong();
         entry.modified = unixTime(fields[5], fields[6], fields[7], utcOffsetSeconds, now);
+        entry.timeResolutionSeconds = fields[7].contains(':') ? 60 : 24 * 3600;
         addIfPlain(entries, std::move(entry));
     }
     return entries;

@@ -6,12 +6,15 @@
 #include <vector>
 
 // One entry of a server folder listing. `modified` is UTC and invalid when the
-// listing gave no usable time.
+// listing gave no usable time; the file was written at most
+// `timeResolutionSeconds` after it (a listing that shows minutes or days cut
+// the rest off). `size` is -1 when the listing gave none.
 struct FtpEntry {
     QString name;
     bool isFolder = false;
     qint64 size = -1;
     QDateTime modified;
+    int timeResolutionSeconds = 1;
 };
 
 // Parses an MLSD listing (times in UTC, to the second).

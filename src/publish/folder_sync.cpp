@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/folder_utils.h"
+#include "platform/descriptor.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
 #include "publish/publish_ui.h"
@@ -61,19 +61,50 @@ std::unique_ptr<SyncProgress> OpenProgressFor(PublishUi& ui, const QString& fold
 
 namespace {
 
-// Replaces `destination` with a copy of `source` in one step and gives it the
-// source's last-write time, as a file copy of the system does.
-bool copyOver(const QString& source, const QString& destination) {
-    QFile input(source);
-    QSaveFile output(destination);
-    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly)) return false;
-    char buffer[64 * 1024];
-    for (qint64 read; (read = input.read(buffer, sizeof buffer)) > 0;)
-        if (output.write(buffer, read) != read) return false;
-    if (input.error() != QFileDevice::NoError || !output.commit()) return false;
-    QFile copy(destination);
-    return copy.open(QIODevice::ReadWrite) &&
-           copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+bool copyBytes(int from, int to, off_t length) {
+    while (length > 0) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(length), 0);
+        if (copied > 0) {
+            length -= copied;
+            continue;
+        }
+        if (copied == 0) return true;  // the file became shorter meanwhile
+        if (errno == EINTR) continue;
+        // File systems that cannot copy between themselves: by hand.
+        char buffer[64 * 1024];
+        for (ssize_t read; (read = ::read(from, buffer, sizeof buffer)) != 0;) {
+            if (read < 0) return errno == EINTR ? copyBytes(from, to, length) : false;
+            for (ssize_t written = 0; written < read;) {
+                const ssize_t step = ::write(to, buffer + written, static_cast<size_t>(read - written));
+                if (step < 0 && errno != EINTR) return false;
+                if (step > 0) written += step;
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+// Replaces `name` in the destination folder with a copy of the source's, in
+// one step: the copy is written under a temporary name with the source's mode
+// and times, then renamed over the old one. It is made durable by the
+// synchronisation's single sync at the end, not file by file.
+bool copyOver(int sourceFolder, int destinationFolder, const QByteArray& name) {
+    const Descriptor input(::openat(sourceFolder, name.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!input.isOpen() || ::fstat(input.get(), &status) != 0) return false;
+    const QByteArray temporary = ".quorvane-copy-" + QByteArray::number(::getpid()) + '-' + name.left(200);
+    Descriptor output(::openat(destinationFolder, temporary.constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, status.st_mode & 07777));
+    if (!output.isOpen()) return false;
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    const bool written = copyBytes(input.get(), output.get(), status.st_size) &&
+                         ::fchmod(output.get(), status.st_mode & 07777) == 0 &&
+                         ::futimens(output.get(), times) == 0 && output.close();
+    if (written && ::renameat(destinationFolder, temporary.constData(), destinationFolder, name.constData()) == 0)
+        return true;
+    ::unlinkat(destinationFolder, temporary.constData(), 0);
+    return false;
 }
 
 bool failWith(const char* text) {
@@ -138,17 +169,15 @@ qint64 fileTime(int folder, const char* name) {
 }
 
 // Copies `entry` of the source folder over its namesake in the destination
-// unless that one is at least as recent. The paths are only spelled out for a copy.
-bool copyNewerFile(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
-                   const QString& destination, const FolderEntry& entry) {
+// unless that one is at least as recent.
+bool copyNewerFile(const OpenFolder& sourceFolder, const OpenFolder& destinationFolder, const FolderEntry& entry) {
     const qint64 destinationTime = fileTime(destinationFolder.fd(), entry.name.constData());
     if (destinationTime != kMissing) {
         const qint64 sourceTime = fileTime(sourceFolder.fd(), entry.name.constData());
         if (destinationTime == kUnreadable || sourceTime < 0) return failWith("File Open error");
         if (sourceTime <= destinationTime) return true;
     }
-    const QString name = QFile::decodeName(entry.name);
-    return copyOver(source + name, destination + name) || failWith("CopyFile error");
+    return copyOver(sourceFolder.fd(), destinationFolder.fd(), entry.name) || failWith("CopyFile error");
 }
 
 // What the walk does with an entry: descend into a folder, compare a file
@@ -182,17 +211,16 @@ FolderId idOf(int fd) {
     return ::fstat(fd, &status) == 0 ? FolderId{status.st_dev, status.st_ino} : FolderId{};
 }
 
-bool copyTree(const OpenFolder& sourceFolder, const QString& source, const OpenFolder& destinationFolder,
-              const QString& destination, const FolderId& guard, SyncProgress* window) {
+bool copyTree(const OpenFolder& sourceFolder, const OpenFolder& destinationFolder, const FolderId& guard,
+              SyncProgress* window) {
     for (const FolderEntry& entry : readEntries(sourceFolder)) {
         if (window) window->StepIt();
         const EntryKind kind = kindOf(sourceFolder.fd(), entry);
         if (kind == EntryKind::Skip) continue;
         if (kind == EntryKind::File) {
-            if (!copyNewerFile(sourceFolder, source, destinationFolder, destination, entry)) return false;
+            if (!copyNewerFile(sourceFolder, destinationFolder, entry)) return false;
             continue;
         }
-        const QString name = QFile::decodeName(entry.name);
         const OpenFolder sourceChild(sourceFolder.fd(), entry.name.constData());
         // The destination itself, met inside the source, is not copied into itself.
         if (sourceChild.isOpen() && idOf(sourceChild.fd()) == guard) continue;
@@ -200,9 +228,7 @@ bool copyTree(const OpenFolder& sourceFolder, const QString& source, const OpenF
         const OpenFolder destinationChild(destinationFolder.fd(), entry.name.constData());
         if (!destinationChild.isOpen()) return false;
         // A folder that cannot be read has nothing to copy, as an empty one.
-        if (sourceChild.isOpen() &&
-            !copyTree(sourceChild, source + name + u'/', destinationChild, destination + name + u'/', guard, window))
-            return false;
+        if (sourceChild.isOpen() && !copyTree(sourceChild, destinationChild, guard, window)) return false;
     }
     return true;
 }
@@ -220,7 +246,9 @@ bool CopyNewerFiles(const QString& source, const QString& destination, SyncProgr
     if (!sourceFolder.isOpen()) return true;
     const FolderId guard = idOf(destinationFolder.fd());
     if (idOf(sourceFolder.fd()) == guard) return true;
-    return copyTree(sourceFolder, from, destinationFolder, to, guard, window);
+    const bool copied = copyTree(sourceFolder, destinationFolder, guard, window);
+    // One sync of the destination's file system makes every copy durable.
+    return ::syncfs(destinationFolder.fd()) == 0 && copied;
 }
 
 bool SyncFolders(PublishUi& ui, const QString& source, const QString& destination, bool showProgress) {

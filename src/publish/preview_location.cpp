@@ -94,7 +94,7 @@ FtpAccess FtpAccess::FromSite(const CZDKSiteItem& site) {
     access.login = site.ftpLogin;
     access.password = site.ftpPassword;
     access.requireTls = site.ftpRequireTls == 1;
-    access.trustedFingerprint = site.ftpTrustedFingerprint;
+    access.trustedCertificate = site.ftpTrustedFingerprint;
     return access;
 }
 
@@ -103,7 +103,7 @@ bool SyncFtp(PublishUi& ui, const QString& localFolder, const QString& remoteBas
     const QString remoteFolder =
         initialPath.isEmpty() ? QString() : Environment::withSlash(remoteBase) + withoutLeadingSeparators(initialPath);
     WebClient client(ui);
-    if (access.requireTls) client.RequireTls(access.trustedFingerprint, access.trust);
+    if (access.requireTls) client.RequireTls(access.trustedCertificate, access.trust);
     bool result = false;
     if (client.Connect(access.host, serverPort(access.port), access.login, access.password))
         result = client.SyncFolder(localFolder, remoteFolder, showProgress);

@@ -14,9 +14,9 @@ struct FtpAccess {
     QString login;
     QString password;
     bool requireTls = false;
-    QString trustedFingerprint;
-    // Keeps a certificate fingerprint the user trusts (with the site).
-    std::function<void(const QString& fingerprint)> trust;
+    QString trustedCertificate;  // TrustedCertificate::ToText
+    // Keeps a certificate the user trusts (with the site), as TrustedCertificate::ToText.
+    std::function<void(const QString& trusted)> trust;
 
     static FtpAccess FromSite(const CZDKSiteItem& site);
 };
@@ -31,7 +31,7 @@ struct PreviewRequest {
     QString documentPath;               // the active page's file; empty when there is none
     const CZDKSiteItem* site = nullptr; // the current site, null when there is none
     QString siteRoot;                   // the current site's local root
-    std::function<void(const QString& fingerprint)> trustCertificate;
+    std::function<void(const QString& trusted)> trustCertificate;
 };
 
 // Brings the current site's testing server up to date and tells what the

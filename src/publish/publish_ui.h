@@ -12,6 +12,7 @@ public:
     virtual void SetRange(int upper) = 0;  // 0..upper
     virtual void SetStep(int step) = 0;
     virtual void StepIt() = 0;
+    virtual void SetPosition(int position) = 0;
     // Shows a Cancel button that sets `event`.
     virtual void AttachCancel(std::atomic<bool>* event) = 0;
 };

@@ -56,12 +56,11 @@ Worker& CTransferManager::Enqueue(std::vector<std::unique_ptr<Worker>>& list, co
 
 void CTransferManager::AddUpload(const FtpTarget& target, const QString& localPath, const QString& fileName,
                                  const QString& remoteFolder, int transferType, int attempts,
-                                 int retryDelaySeconds, ServerCopy serverCopy) {
+                                 int retryDelaySeconds) {
     CUploadThread& worker = Enqueue(uploads_, target, transferType, attempts, retryDelaySeconds);
     worker.localPath = localPath;
     worker.fileName = fileName;
     worker.remoteFolder = remoteFolder;
-    worker.serverCopy = serverCopy;
     Schedule();
 }
 
@@ -116,6 +115,10 @@ void CTransferManager::CancelAll() {
 void CTransferManager::PostPhase(int worker, const QString& phase) {
     QMetaObject::invokeMethod(this, [this, worker, phase] { emit workerPhase(worker, phase); },
                               Qt::QueuedConnection);
+}
+
+void CTransferManager::PostProgress(int worker, const QString& file, qint64 sent, qint64 total) {
+    QMetaObject::invokeMethod(this, [=, this] { emit uploadProgress(worker, file, sent, total); }, Qt::QueuedConnection);
 }
 
 void CTransferManager::PostFinished(TransferWorker* worker, bool succeeded) {

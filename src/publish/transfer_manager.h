@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "platform/ftp_connection.h"
-
-class TransferWorker;
-class CUploadThread;
-class CDownloadThread;
+#include "publish/transfer_worker.h"
 
 // Queues transfer workers and runs at most `maxRunning` at once. Lives on the
 // user-interface thread: its lists change only there, in the timer, in the
 // completion calls the workers queue, and in the calls of the submitter.
-class CTransferManager : public QObject {
+class CTransferManager : public QObject, public TransferReports {
     Q_OBJECT
 public:
     explicit CTransferManager(QObject* parent = nullptr);
@@ -27,8 +24,7 @@ public:
     void Create();
 
     void AddUpload(const FtpTarget& target, const QString& localPath, const QString& fileName,
-                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds,
-                   ServerCopy serverCopy = ServerCopy::Present);
+                   const QString& remoteFolder, int transferType, int attempts, int retryDelaySeconds);
     void AddDownload(const FtpTarget& target, const QString& remotePath, const QString& localPath,
                      qint64 expectedSize, int transferType, int attempts, int retryDelaySeconds);
 
@@ -48,11 +44,14 @@ public:
     static void SetScheduleInterval(int milliseconds);
 
     // Called from worker threads; the work is queued to the manager's thread.
-    void PostPhase(int worker, const QString& phase);
-    void PostFinished(TransferWorker* worker, bool succeeded);
+    void PostPhase(int worker, const QString& phase) override;
+    void PostProgress(int worker, const QString& file, qint64 sent, qint64 total) override;
+    void PostFinished(TransferWorker* worker, bool succeeded) override;
 
 signals:
     void workerPhase(int worker, const QString& phase);
+    // Bytes of `file` sent so far, of `total`.
+    void uploadProgress(int worker, const QString& file, qint64 sent, qint64 total);
     // "[number] statusText", after the worker has been stopped and deleted.
     void uploadFinished(int worker, bool succeeded, const QString& report);
     // Status 1 when the download succeeded, 3 when it failed.

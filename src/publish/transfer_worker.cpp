@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "core/folder_utils.h"
-#include "publish/transfer_manager.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 void TransferWorker::SetSecondLength(int milliseconds) { secondLength = milliseconds; }
 
-TransferWorker::TransferWorker(CTransferManager& owner, int number) : owner_(owner), number_(number) {}
+TransferWorker::TransferWorker(TransferReports& owner, int number) : owner_(owner), number_(number) {}
 
 TransferWorker::~TransferWorker() { Stop(); }
 
@@ -38,6 +37,8 @@ void TransferWorker::Run() {
         session.SetTimeouts(timeoutMilliseconds);
         connection_ = std::make_unique<FtpConnection>(std::move(session), target);
     }
+    // Cancel ends a login or a request that waits on a silent server too.
+    connection_->SetAbort(&cancelEvent_);
     if (cancelled()) {
         // Cancelled before it started: no connection is opened.
         statusText = CancelledText();
@@ -84,10 +85,12 @@ bool TransferWorker::Connect(const std::function<void(int)>& beforeAttempt,
 }
 
 QString TransferWorker::InternetFailureText() const {
+    // The server's own reply when it gave one ("553 ..."), else the library's account.
     const FtpError& error = connection_->lastError();
-    QString text = QStringLiteral("Internet Exception Error %1").arg(error.code);
-    if (error.serverRefused) text += u' ' + connection_->LastResponse().left(1024);
-    return text;
+    const QString response = connection_->LastResponse().left(1024);
+    const bool refusal = response.startsWith(u'4') || response.startsWith(u'5');
+    if (refusal) return QStringLiteral("the server said: %1 (%2)").arg(response, error.message);
+    return error.message.isEmpty() ? QStringLiteral("error %1").arg(error.code) : error.message;
 }
 
 QString TransferWorker::RequestFailureText(const QString& remoteName) const {
@@ -130,16 +133,24 @@ QString CUploadThread::Job() {
     fileSize = file.size();
     const QString remotePath = remoteFolder.endsWith(u'/') ? remoteFolder + fileName
                                                            : remoteFolder + u'/' + fileName;
-    if (connection_->Upload(file, remotePath, serverCopy, &cancelEvent())) {
+    // A report every 64 KB and at the end is plenty for a window, and few enough for the event loop.
+    qint64 reported = 0;
+    const auto progress = [&](qint64 sent) {
+        if (sent - reported < 64 * 1024 && sent != fileSize) return;
+        reported = sent;
+        owner_.PostProgress(number(), remotePath, sent, fileSize);
+    };
+    if (connection_->Upload(file, remotePath, &cancelEvent(), progress)) {
         PostPhase("Finished");
         return {};
     }
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("File Error %1 %2").arg(file.error()).arg(localPath);
-    return RequestFailureText(fileName);
+    const QString why = RequestFailureText(fileName);
+    return why.isEmpty() ? why : QStringLiteral("Sending %1: %2").arg(remotePath, why);
 }
 
-CDownloadThread::CDownloadThread(CTransferManager& owner, int number) : TransferWorker(owner, number) {
+CDownloadThread::CDownloadThread(TransferReports& owner, int number) : TransferWorker(owner, number) {
     timeoutMilliseconds = 3000;
 }
 

@@ -7,7 +7,20 @@
 
 #include "platform/ftp_connection.h"
 
-class CTransferManager;
+class TransferWorker;
+
+// Where a worker reports from its thread; the manager queues each report to
+// its own thread.
+class TransferReports {
+public:
+    virtual void PostPhase(int worker, const QString& phase) = 0;
+    // Bytes of `file` sent so far, of `total`.
+    virtual void PostProgress(int worker, const QString& file, qint64 sent, qint64 total) = 0;
+    virtual void PostFinished(TransferWorker* worker, bool succeeded) = 0;
+
+protected:
+    ~TransferReports() = default;
+};
 
 // One transfer job on a thread of its own. The submitter fills the fields
 // before the manager starts the thread; while it runs, the worker shares only
@@ -16,7 +29,7 @@ class CTransferManager;
 // in, and takes it back for the next job when the worker is done.
 class TransferWorker {
 public:
-    TransferWorker(CTransferManager& owner, int number);
+    TransferWorker(TransferReports& owner, int number);
     virtual ~TransferWorker();
     TransferWorker(const TransferWorker&) = delete;
     TransferWorker& operator=(const TransferWorker&) = delete;
@@ -63,7 +76,7 @@ protected:
     // statusText from a failure or the cancel state, with line breaks flattened; reports to the manager.
     void Conclude(const QString& failure);
 
-    CTransferManager& owner_;
+    TransferReports& owner_;
     std::unique_ptr<FtpConnection> connection_;
 
 private:
@@ -86,7 +99,6 @@ public:
     QString localPath;
     QString fileName;
     QString remoteFolder;
-    ServerCopy serverCopy = ServerCopy::Present;
 
 private:
     QString Job() override;
@@ -97,7 +109,7 @@ private:
 // Fetches one server file, or creates a local folder path (a local path ending with '/').
 class CDownloadThread : public TransferWorker {
 public:
-    CDownloadThread(CTransferManager& owner, int number);
+    CDownloadThread(TransferReports& owner, int number);
 
     QString remotePath;
     QString localPath;

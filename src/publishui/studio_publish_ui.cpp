@@ -8,12 +8,16 @@ namespace {
 
 class ProgressWindow : public SyncProgress {
 public:
-    ProgressWindow() { window_.showNow(); }
+    ProgressWindow() {
+        window_.setWindowTitle(QStringLiteral("Zondrivet Quorvane"));
+        window_.showNow();
+    }
 
     void SetText(const QString& text) override { window_.SetStatusText(text); }
     void SetRange(int upper) override { window_.SetRange(upper); }
     void SetStep(int step) override { window_.SetStep(step); }
     void StepIt() override { window_.StepIt(); }
+    void SetPosition(int position) override { window_.SetPosition(position); }
     void AttachCancel(std::atomic<bool>* event) override { window_.AttachEvent(event); }
 
 private:

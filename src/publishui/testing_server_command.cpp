@@ -16,9 +16,9 @@ int PreparePagePreview(const QString& documentPath, CZDKSites& sites, QString& t
     request.documentPath = documentPath;
     request.site = current ? &site : nullptr;
     request.siteRoot = sites.GetCurrentSiteRoot();
-    request.trustCertificate = [&sites, siteName](const QString& fingerprint) {
+    request.trustCertificate = [&sites, siteName](const QString& trusted) {
         if (CZDKSiteItem* stored = sites.FindSite(siteName)) {
-            stored->ftpTrustedFingerprint = fingerprint;
+            stored->ftpTrustedFingerprint = trusted;
             sites.SaveSite(*stored);
         }
     };

@@ -296,7 +296,7 @@ TEST_F(Installer, KilledInstallationsLeaveNothingBehindOnceTheStudioStarts) {
     }
     ASSERT_EQ(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 10);
 
-    const std::optional<ExtractedPackage> running = ExtractPackage(upgrade, nullptr);
+    const std::optional<ExtractedPackage> running = ExtractPackage(upgrade, nullptr).package;
     ASSERT_TRUE(running);
     EXPECT_TRUE(FileTransaction::recoverInterrupted());
     EXPECT_EQ(RemoveLeftExtractionFolders(), 10);

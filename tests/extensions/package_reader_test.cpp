@@ -245,7 +245,7 @@ TEST(PackageExtraction, ExtractsIntoAPrivateFolderAndReportsFailures) {
     };
 
     writePackage(Bytes().manifest().member("Menus\\a.htm", "page").data);
-    std::optional<ExtractedPackage> package = ExtractPackage(path, nullptr);
+    std::optional<ExtractedPackage> package = ExtractPackage(path, nullptr).package;
     ASSERT_TRUE(package);
     EXPECT_EQ(package->manifestName, "m.mxi");
     EXPECT_TRUE(package->folder.startsWith(home.file("tmp/")));
@@ -257,11 +257,18 @@ TEST(PackageExtraction, ExtractsIntoAPrivateFolderAndReportsFailures) {
     package.reset();
 
     writePackage(Bytes().manifest().member("..\\..\\..\\evil", "x").data);
-    EXPECT_FALSE(ExtractPackage(path, nullptr));
-    EXPECT_FALSE(ExtractPackage(home.file("missing.mxp"), nullptr));
+    QStringList problems;
+    for (const QString& failing : {path, home.file("missing.mxp")}) {
+        const PackageExtraction extraction = ExtractPackage(failing, nullptr);
+        EXPECT_FALSE(extraction.package);
+        problems << extraction.problem;
+    }
     writePackage(Bytes().manifest().data + "\x01");
-    EXPECT_FALSE(ExtractPackage(path, nullptr));
-    EXPECT_EQ(prompts.messages(), (QStringList{"Incorrect format of file?", "File Open error"}));
+    const PackageExtraction silent = ExtractPackage(path, nullptr);
+    EXPECT_FALSE(silent.package);
+    EXPECT_EQ(silent.problem, "");
+    EXPECT_EQ(problems, (QStringList{"Incorrect format of file?", "File Open error"}));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << "the caller shows the problem";
     EXPECT_FALSE(QFile::exists(home.file("evil")));
     // Nothing is left in the temporary folder.
     EXPECT_TRUE(QDir(home.file("tmp")).isEmpty());

@@ -65,6 +65,27 @@ TEST_F(FolderSyncTest, CopiesMissingAndLaterFilesOnly) {
     EXPECT_TRUE(prompts_.messages().isEmpty());
 }
 
+// A copy keeps its source's mode (a private file stays private) and replaces
+// the old copy in one step, leaving no temporary name behind.
+TEST_F(FolderSyncTest, ACopyKeepsTheModeAndLeavesNoTemporaryName) {
+    const std::pair<const char*, QFile::Permissions> cases[] = {
+        {"private.html", QFile::ReadOwner | QFile::WriteOwner},
+        {"script.cgi", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup},
+    };
+    for (const auto& [name, permissions] : cases) {
+        writeFile(path(QStringLiteral("src/%1").arg(name)), "new", kBase.addSecs(60));
+        ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("src/%1").arg(name)), permissions));
+        writeFile(path(QStringLiteral("dst/%1").arg(name)), "old", kBase);
+    }
+    ASSERT_TRUE(SyncFolders(ui_, path("src"), path("dst"), false));
+    for (const auto& [name, permissions] : cases) {
+        const QString copy = path(QStringLiteral("dst/%1").arg(name));
+        EXPECT_EQ(readFile(copy), "new") << name;
+        EXPECT_EQ(QFile::permissions(copy) & QFile::Permissions(0x7077), permissions) << name;
+    }
+    EXPECT_EQ(QDir(path("dst")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 // Linked files are copied as files; a linked folder is not followed, since it
 // could lead back up the tree.
 TEST_F(FolderSyncTest, CopiesLinkedFilesButDoesNotFollowLinkedFolders) {

@@ -1,6 +1,7 @@
 """A throw-away FTP server for the publishing tests.
 
-Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd] [--drop-upload-after BYTES] [--report-logins]
+Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT KEY] [--no-mlsd] [--drop-upload-after BYTES]
+                     [--trickle BYTES_PER_SECOND] [--report-logins]
 Listens on a free port of 127.0.0.1 and prints that port on its first line;
 with --report-logins, a line "login" for every login after it.
 """
@@ -59,6 +60,15 @@ def main(argv):
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "MLSD"}
     if "--drop-upload-after" in options:
         handler.dtp_handler = dropping_dtp_handler(int(options[options.index("--drop-upload-after") + 1]))
+    if "--trickle" in options:
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class TricklingDTPHandler(ThrottledDTPHandler):
+            """Moves listings and files at the given rate: a few bytes a second
+            is a hostile or hopelessly overloaded server."""
+            read_limit = write_limit = int(options[options.index("--trickle") + 1])
+
+        handler.dtp_handler = TricklingDTPHandler
     if "--report-logins" in options:
         base = handler
 

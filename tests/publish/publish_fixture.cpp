@@ -36,8 +36,8 @@ FtpTarget targetOf(const TestFtpServer& server) {
     FtpTarget target;
     target.server = QStringLiteral("127.0.0.1");
     target.port = server.port();
-    target.login = QString::fromLatin1(TestFtpServer::kUser);
-    target.password = QString::fromLatin1(TestFtpServer::kPassword);
+    target.login = server.login();
+    target.password = server.password();
     target.passive = true;
     return target;
 }
@@ -49,8 +49,8 @@ CZDKSiteItem ftpSiteOf(const TestFtpServer& server, const QString& name, const Q
     site.testServerFolder = localRoot;
     site.ftpHost = QStringLiteral("127.0.0.1");
     site.ftpPort = server.port();
-    site.ftpLogin = QString::fromLatin1(TestFtpServer::kUser);
-    site.ftpPassword = QString::fromLatin1(TestFtpServer::kPassword);
+    site.ftpLogin = server.login();
+    site.ftpPassword = server.password();
     site.ftpInitialPath = QStringLiteral("www");
     site.ftpUrlPrefix = urlPrefix;
     return site;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "publish/publish_ui.h"
 
 // Publishing's windows played from a script: countdowns are counted and answer
@@ -20,13 +22,15 @@ public:
 
     Act act;
     int countdowns = 0;
+    QStringList texts;  // what the progress windows said, in order
     int busyDepth = 0;
 
 private:
     class Progress : public SyncProgress {
     public:
         explicit Progress(RecordingPublishUi& ui) : ui_(ui) {}
-        void SetText(const QString&) override {}
+        void SetText(const QString& text) override { ui_.texts << text; }
+        void SetPosition(int) override {}
         void SetRange(int) override {}
         void SetStep(int) override {}
         void StepIt() override {

@@ -7,6 +7,7 @@
 #include "ftp_server.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
+#include "platform/trusted_certificate.h"
 #include "publishui/testing_server_command.h"
 #include "publish_fixture.h"
 #include "sites/sites.h"
@@ -45,7 +46,10 @@ TEST(TestingServerCommand, PublishesThePageAndStoresTheTrustedCertificate) {
     CZDKSites reloaded{settings.siteName};
     reloaded.LoadSites();
     ASSERT_NE(reloaded.FindSite("Shop"), nullptr);
-    EXPECT_EQ(reloaded.FindSite("Shop")->ftpTrustedFingerprint, server.fingerprint());
+    const TrustedCertificate trusted = TrustedCertificate::FromText(reloaded.FindSite("Shop")->ftpTrustedFingerprint);
+    EXPECT_EQ(trusted.host, "127.0.0.1");
+    EXPECT_EQ(trusted.fingerprint, server.fingerprint());
+    EXPECT_TRUE(trusted.expires > QDateTime::currentDateTimeUtc());
     EXPECT_EQ(prompts.messages().size(), 1);
 }
 

@@ -62,7 +62,9 @@ TEST_F(TransferManagerTest, AMissingServerFolderFailsWithTheServersWords) {
     upload("page.html", "/no/such/folder");
     ASSERT_TRUE(allReported(1));
     EXPECT_FALSE(reports_[1].first);
-    EXPECT_TRUE(reports_[1].second.startsWith("[1] 550 ")) << reports_[1].second.toStdString();
+    // What the worker was doing, then the server's own words.
+    EXPECT_TRUE(reports_[1].second.startsWith("[1] Sending /no/such/folder/page.html: 550 "))
+        << reports_[1].second.toStdString();
 }
 
 TEST_F(TransferManagerTest, RunsTenAtOnceAndStartsTheRestInOrder) {

@@ -216,6 +216,29 @@ TEST_F(SiteDefinitionTest, RequiredEncryptionIsKeptWithTheSite) {
     EXPECT_TRUE(ftp(again)->tlsCheck()->isChecked());
 }
 
+// The page shows the certificate trusted for the site, and the user can take
+// the trust back; Cancel keeps it.
+TEST_F(SiteDefinitionTest, ATrustedCertificateIsShownAndCanBeRemoved) {
+    CZDKSiteItem record = siteIn("shop");
+    record.ftpTrustedFingerprint = "ftp.example.org AB:CD:EF 2027-03-01T10:00:00Z";
+    for (const bool remove : {false, true}) {
+        Dialog dialog(record);
+        const QLabel* shown = ftp(dialog)->trustedCertificateLabel();
+        EXPECT_TRUE(shown->text().contains("ftp.example.org")) << shown->text().toStdString();
+        EXPECT_TRUE(shown->text().contains("AB:CD:EF"));
+        EXPECT_TRUE(shown->text().contains("2027-03-01"));
+        EXPECT_EQ(shown->accessibleName(), shown->text());
+        ASSERT_TRUE(ftp(dialog)->removeTrustButton()->isEnabled());
+        if (remove) ftp(dialog)->removeTrustButton()->click();
+        fillFtp(dialog);
+        dialog.accept();
+    }
+    EXPECT_TRUE(record.ftpTrustedFingerprint.isEmpty());
+    Dialog again(record);
+    EXPECT_FALSE(ftp(again)->removeTrustButton()->isEnabled());
+    EXPECT_FALSE(ftp(again)->trustedCertificateLabel()->text().contains("AB:CD:EF"));
+}
+
 TEST_F(SiteDefinitionTest, PortIsReadAsItsLeadingDigits) {
     const std::pair<const char*, int32_t> cases[] = {{"8021", 8021}, {"2121x", 2121}, {"abc", 0}};
     for (const auto& [typed, port] : cases) {
