@@ -7,7 +7,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -15,12 +14,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <unistd.h>
+
+#include "platform/owned_folder.h"
 
 namespace {
 
@@ -31,68 +27,21 @@ const int kEditSettleMs = 300;
 // Marks the title the preview adds to a page without one, so it never goes back into the page.
 const QString kPreviewTitleId = QStringLiteral("zd-preview-name");
 
+QString pageFolderPrefix() {
+    const QString program = QCoreApplication::applicationName();
+    return program.isEmpty() ? QStringLiteral("quorvane") : program;
+}
+
 // The private folder the pages are shown from, "<temp>/<program>-<pid>-XXXXXX".
 // It goes when the library is released at exit; folders that processes no
 // longer running left behind (killed, crashed) go when the next one is made.
-// The owner holds a lock on the folder's lock file for as long as it runs, so a
-// folder whose process id was since given to another process is still known
-// as left behind.
-class PageFolder {
-public:
-    PageFolder() {
-        removeFoldersOfEndedProcesses();
-        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + prefix() +
-                                               QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
-        lock_ = ::open(QFile::encodeName(dir_->filePath(kLockFile)).constData(),
-                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
-    }
-    ~PageFolder() {
-        if (lock_ >= 0) ::close(lock_);
-    }
-    PageFolder(const PageFolder&) = delete;
-    PageFolder& operator=(const PageFolder&) = delete;
-
-    QString filePath(const QString& name) const { return dir_->filePath(name); }
-
-private:
-    static inline const QString kLockFile = QStringLiteral(".owner");
-
-    static QString prefix() {
-        const QString program = QCoreApplication::applicationName();
-        return (program.isEmpty() ? QStringLiteral("quorvane") : program) + '-';
-    }
-
-    // A folder without a lock file (being made, or made before there was one)
-    // is judged by its process id alone.
-    static bool ownerIsGone(const QString& folder, qint64 pid) {
-        const int fd = ::open(QFile::encodeName(folder + '/' + kLockFile).constData(),
-                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        return free;
-    }
-
-    static void removeFoldersOfEndedProcesses() {
-        QDir temp(QDir::tempPath());
-        const QString start = prefix();
-        for (const QString& name : temp.entryList({start + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QStringList parts = name.mid(start.size()).split('-');
-            bool isNumber = false;
-            const qint64 pid = parts.value(0).toLongLong(&isNumber);
-            if (parts.size() == 2 && isNumber && ownerIsGone(temp.filePath(name), pid))
-                QDir(temp.filePath(name)).removeRecursively();
-        }
-    }
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    int lock_ = -1;
-};
-
-PageFolder& pageFolder() {
-    static PageFolder folder;
-    return folder;
+// The path of a page file in it; empty when there is no folder.
+QString pageFilePath(int number) {
+    static const std::unique_ptr<OwnedFolder> folder = [] {
+        RemoveLeftOwnedFolders(QDir::tempPath(), pageFolderPrefix());
+        return OwnedFolder::create(QDir::tempPath(), pageFolderPrefix());
+    }();
+    return folder ? folder->filePath(QStringLiteral("page-%1.html").arg(number)) : QString();
 }
 
 class EnginePage : public QWebEnginePage {
@@ -146,7 +95,7 @@ public:
         // origin, so the base element's file links load. The text is UTF-8
         // whatever charset the page declares; a leading byte-order mark
         // outranks that declaration in the browser.
-        const QString path = pageFolder().filePath(QStringLiteral("page-%1.html").arg(++pageNumber_));
+        const QString path = pageFilePath(++pageNumber_);
         QFile file(path);
         const QByteArray bytes = "\xEF\xBB\xBF" + html + previewTitleFor(html);
         if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
@@ -157,7 +106,7 @@ public:
         }
         file.close();
         view_->load(QUrl::fromLocalFile(path));
-        QFile::remove(pageFolder().filePath(QStringLiteral("page-%1.html").arg(pageNumber_ - 1)));
+        QFile::remove(pageFilePath(pageNumber_ - 1));
     }
 
     bool busy() const { return loading || pendingModeChanges_ > 0; }

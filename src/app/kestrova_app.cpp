@@ -6,11 +6,13 @@
 #include <QTimer>
 
 #include "app/about_dialog.h"
+#include "app/plugin_fault_report.h"
 #include "core/session_restore.h"
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
+#include "extensions/package_extraction.h"
 #include "dialogs/plugin_manager.h"
 #include "dialogs/preferences_dlg.h"
 #include "platform/charsets.h"
@@ -39,6 +41,7 @@ namespace {
 CKestrovaApp* runningApp = nullptr;
 const QString kInitPluginsInstalled = QStringLiteral("Init Plugins Installed");
 const QString kBrowserListEntry = QStringLiteral("Browser list");
+PluginWatchdog::Question hungPluginQuestion;
 }  // namespace
 
 CKestrovaApp* theApp() { return runningApp; }
@@ -53,6 +56,9 @@ CKestrovaApp::CKestrovaApp()
 }
 
 CKestrovaApp::~CKestrovaApp() {
+    watchdog_.reset();
+    PluginFaults::SetBeforeCall({});
+    PluginFaults::SetMarkerFolder({});
     recovery_.reset();  // a clean end: the recovery records go
     // The plug-in's windows live in the main window; it is told first.
     pluginSession_.FreeModule();
@@ -121,7 +127,11 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     });
     RegistryHive::instance().checkWritable();
 
-    FileTransaction::recoverInterrupted();  // an installation the last run did not finish
+    if (FileTransaction::recoverInterrupted())
+        showMessage(QStringLiteral("The studio ended during an extension installation; the extensions "
+                                   "are as they were before it."),
+                    {}, Prompts::Icon::Information);
+    RemoveLeftExtractionFolders();
     InstallShippedPackagesOnNewVersion();
     extensionInstaller_->extensions().LoadInstalled(false);
 
@@ -143,7 +153,10 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
     if (settings_.showLastOpenDocuments.value()) RestoreLastSession();
     recovery_ = std::make_unique<PageRecovery>(*docTemplate_, Environment::dataFolder() + "Recovery/");
     recovery_->Start();
-    recovery_->OfferAbandonedPages();
+    WatchPluginCalls();
+    recovery_->OfferAbandonedPages([this](const QStringList& folders) {
+        if (ReportPluginFaults(folders, mainWindow_)) plugins_.RebuildCatalogue();
+    });
     connect(mainWindow_, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths) docTemplate_->OpenDocumentFile(path);
     });
@@ -214,6 +227,23 @@ bool CKestrovaApp::SaveAllModified() {
 
 void CKestrovaApp::KeepUnsavedPages() {
     if (recovery_) recovery_->SaveNow();
+}
+
+void CKestrovaApp::SetHungPluginQuestion(PluginWatchdog::Question question) {
+    hungPluginQuestion = std::move(question);
+}
+
+void CKestrovaApp::WatchPluginCalls() {
+    PluginFaults::InstallCrashHandlers();
+    PluginFaults::SetMarkerFolder(recovery_->folder());
+    PluginFaults::SetBeforeCall([this] { KeepUnsavedPages(); });
+    PluginWatchdog::Question ask = hungPluginQuestion;
+    if (!ask)
+        ask = [program = QCoreApplication::applicationFilePath()](const QString& plugin,
+                                                                 const std::function<bool()>& stillStuck) {
+            return AskInProcess(program, plugin, stillStuck);
+        };
+    watchdog_ = std::make_unique<PluginWatchdog>(std::move(ask));
 }
 
 void CKestrovaApp::ReplaceActivePageText(const QByteArray& text, bool refresh) {
@@ -328,7 +358,7 @@ void CKestrovaApp::ShowPreferences(int position) {
 bool CKestrovaApp::SetSiteName(const QString& name) { return sites_.SetSiteName(name); }
 
 bool CKestrovaApp::NewSite(QString* outName) {
-    return sites_.NewSite(SiteDefinitionEditor(mainWindow_), outName);
+    return sites_.NewSite(SiteDefinitionEditor(mainWindow_, sites_), outName);
 }
 
 void CKestrovaApp::ShowManageSites() { ::ShowManageSites(sites_, mainWindow_); }

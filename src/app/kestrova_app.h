@@ -19,6 +19,7 @@
 #include "plugins/plugin_studio.h"
 #include "plugins/web_views.h"
 #include "pluginrt/plugin_environment.h"
+#include "pluginrt/plugin_faults.h"
 #include "pluginrt/plugin_session.h"
 #include "sites/sites.h"
 #include "views/callback_manager.h"
@@ -108,6 +109,9 @@ public:
     // Unloads the running plug-in; returns the command that was active.
     int ClosePlugin() { return pluginSession_.ClosePlugin(); }
     void KeepUnsavedPages() override;
+    // Tests answer the question about a plug-in that stopped responding
+    // themselves (an empty question restores the studio's own; set before InitInstance).
+    static void SetHungPluginQuestion(PluginWatchdog::Question question);
 
     CZDKSites& sites() { return sites_; }
     QString GetCurrentSiteName() const { return sites_.GetCurrentSiteName(); }
@@ -158,6 +162,9 @@ private:
     void OnRefreshTimer();
     void OnManageSites();
     void CreateBrowserCommands(CMainFrame& frame);
+    // Guards the calls into plug-ins: the watchdog, the crash marker, the
+    // unsaved pages kept before each call.
+    void WatchPluginCalls();
 
     PageEvents pageEvents_;
     CZDKPlugins plugins_{*this};
@@ -183,6 +190,7 @@ private:
     CBrowserBar* browserBar_ = nullptr;  // owned by the main window
     std::unique_ptr<CBrowserPreview> browserPreview_;
     std::unique_ptr<PageRecovery> recovery_;
+    std::unique_ptr<PluginWatchdog> watchdog_;
 };
 
 // The application object of the running studio (null before it exists).

@@ -4,9 +4,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/command_line.h"
 #include "app/kestrova_app.h"
+#include "app/plugin_fault_report.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -43,6 +45,10 @@ bool answeredWithoutStarting(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kPluginNotRespondingOption) == 0) {
+        QApplication qapp(argc, argv);
+        return AskToEndOverHungPlugin(QString::fromLocal8Bit(argv[2]));
+    }
     const CommandLine command = ParseCommandLine(rawArguments(argc, argv));
     if (answeredWithoutStarting(command)) return command.exitCode;
 

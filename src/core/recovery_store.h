@@ -28,6 +28,7 @@ class AbandonedSession {
     AbandonedSession(const AbandonedSession&) = delete;
     AbandonedSession& operator=(const AbandonedSession&) = delete;
 
+    const QString& folder() const { return folder_; }
     const QList<RecoveryRecord>& records() const { return records_; }
     // One line per record that could not be read ("<file>: <reason>").
     const QStringList& problems() const { return problems_; }

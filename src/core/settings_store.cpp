@@ -87,6 +87,7 @@ void CZDKSettings::ReadAll() {
     defaultDocumentType.Read(kSettingsSection);
     defaultDocumentExtension.Read(kSettingsSection);
     selectedButtonBrowser.Read(kSettingsSection);
+    reloadChangedPages.Read(kSettingsSection);
 }
 
 void CZDKSettings::WriteExitValues() const {
@@ -108,6 +109,7 @@ bool CZDKSettings::WritePreferenceValues() const {
     ok &= detectType.Write(kSettingsSection);
     ok &= defaultDocumentType.Write(kSettingsSection);
     ok &= defaultDocumentExtension.Write(kSettingsSection);
+    ok &= reloadChangedPages.Write(kSettingsSection);
     return batch.commit() && ok;
 }
 

@@ -111,6 +111,9 @@ struct CZDKSettings {
     CZDKSettingValueInt defaultDocumentType{"Default Document Type", 1};
     CZDKSettingValueString defaultDocumentExtension{"Default document extension", ".html"};
     CZDKSettingValueString selectedButtonBrowser{"Selected Button Browser", ""};
+    // 1: a page without unsaved changes whose file another program changed is
+    // read again without asking.
+    CZDKSettingValueInt reloadChangedPages{"Reload Changed Pages", 0};
 
     // Start-up read, in the fixed order (not "Browser list").
     void ReadAll();

@@ -24,10 +24,13 @@ int32_t leadingNumber(const QString& text) {
     return number;
 }
 
-QString passwordPlace(const CZDKSiteItem& record) {
-    if (record.ftpPasswordInKeychain == 1) return QStringLiteral("The password is kept in the desktop's keychain.");
-    if (!record.ftpPassword.isEmpty())
-        return QStringLiteral("The password is kept in the settings file, enciphered.");
+QString passwordPlace(bool inKeychain, bool stored, const SitePasswordStorage& storage) {
+    if (!storage.keychain)
+        return QStringLiteral("No keychain answers on this desktop: a saved password is stored in the "
+                              "settings file, enciphered with a key kept on this computer in %1.")
+            .arg(storage.keyFile);
+    if (inKeychain) return QStringLiteral("The password is kept in the desktop's keychain.");
+    if (stored) return QStringLiteral("The password is kept in the settings file, enciphered.");
     return QStringLiteral("No password is stored.");
 }
 
@@ -98,7 +101,18 @@ void CFtpPropServerDlg::FillFrom(const CZDKSiteItem& record) {
     enableCredentials(!anonymous_->isChecked());
     tls_->setChecked(record.ftpRequireTls == 1);
     prefix_->setText(record.ftpUrlPrefix.isEmpty() ? kDefaultFtpUrlPrefix : record.ftpUrlPrefix);
-    passwordPlace_->setText(passwordPlace(record));
+    passwordInKeychain_ = record.ftpPasswordInKeychain == 1;
+    passwordStored_ = !record.ftpPassword.isEmpty();
+    showPasswordPlace();
+}
+
+void CFtpPropServerDlg::SetPasswordStorage(const SitePasswordStorage& storage) {
+    storage_ = storage;
+    showPasswordPlace();
+}
+
+void CFtpPropServerDlg::showPasswordPlace() {
+    passwordPlace_->setText(passwordPlace(passwordInKeychain_, passwordStored_, storage_));
     passwordPlace_->setAccessibleName(passwordPlace_->text());
     trusted_ = record.ftpTrustedFingerprint;
     showTrust();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "dialogs/embedded_dlg.h"
 
 class QCheckBox;
@@ -8,6 +10,13 @@ class QPushButton;
 class QLineEdit;
 struct CZDKSiteItem;
 
+// Where a password saved with a site goes: the desktop's keychain or, when
+// none answers, the settings file, enciphered with the key in `keyFile`.
+struct SitePasswordStorage {
+    bool keychain = true;
+    QString keyFile;
+};
+
 // The testing server reached over FTP.
 class CFtpPropServerDlg : public CZDKEmbeddedDlg {
     Q_OBJECT
@@ -15,6 +24,7 @@ public:
     explicit CFtpPropServerDlg(QWidget* parent = nullptr);
 
     void FillFrom(const CZDKSiteItem& record);
+    void SetPasswordStorage(const SitePasswordStorage& storage);
     // The control to focus when the entries are refused (after telling the user why), else null.
     QWidget* Validate();
     void WriteTo(CZDKSiteItem& record) const;
@@ -38,6 +48,7 @@ public:
 private:
     void OnAnonymousToggled(bool anonymous);
     void enableCredentials(bool enable);
+    void showPasswordPlace();
     void showTrust();
 
     QLineEdit* host_;
@@ -50,6 +61,9 @@ private:
     QCheckBox* anonymous_;
     QCheckBox* tls_;
     QLabel* passwordPlace_;
+    SitePasswordStorage storage_;
+    bool passwordInKeychain_ = false;
+    bool passwordStored_ = false;
     QLabel* trustedLabel_;
     QPushButton* removeTrust_;
     // The record's trusted certificate as it will be written back.

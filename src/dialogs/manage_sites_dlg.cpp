@@ -25,7 +25,7 @@ CZDKManageSitesDlg::CZDKManageSitesDlg(CZDKSites& sites, QWidget* parent,
                                        CZDKSites::SiteEditor edit)
     : QDialog(parent),
       sites_(sites),
-      edit_(edit ? std::move(edit) : SiteDefinitionEditor(this)),
+      edit_(edit ? std::move(edit) : SiteDefinitionEditor(this, sites)),
       list_(new QListWidget) {
     setWindowTitle(QStringLiteral("Manage Sites"));
     list_->setAccessibleName(QStringLiteral("Sites"));

@@ -65,14 +65,19 @@ void CDlgPropGeneral::Store(CZDKSettings& settings) const {
 
 CDlgPropEditor::CDlgPropEditor(const CZDKSettings& settings, QWidget* parent)
     : CZDKEmbeddedDlg(QStringLiteral("Editor"), parent),
-      wrap_(new QCheckBox(QStringLiteral("Automatic line wrapping"))) {
+      wrap_(new QCheckBox(QStringLiteral("Automatic line wrapping"))),
+      reloadChanged_(new QCheckBox(QStringLiteral("Reload pages changed by other programs when "
+                                                  "they have no unsaved changes"))) {
     FieldColumn column(this);
     column.add(wrap_);
+    column.add(reloadChanged_);
     wrap_->setChecked(settings.automaticWrapping.value() != 0);
+    reloadChanged_->setChecked(settings.reloadChangedPages.value() == 1);
 }
 
 void CDlgPropEditor::Store(CZDKSettings& settings) const {
     settings.automaticWrapping.setValue(wrap_->isChecked() ? 1 : 0);
+    settings.reloadChangedPages.setValue(reloadChanged_->isChecked() ? 1 : 0);
 }
 
 CDlgPropNewDoc::CDlgPropNewDoc(const CZDKSettings& settings, QStringList charsets,

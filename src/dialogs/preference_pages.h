@@ -35,9 +35,11 @@ public:
     void Store(CZDKSettings& settings) const;
 
     QCheckBox* automaticWrapping() const { return wrap_; }
+    QCheckBox* reloadChangedPages() const { return reloadChanged_; }
 
 private:
     QCheckBox* wrap_;
+    QCheckBox* reloadChanged_;
 };
 
 // "New document": the skeleton, extension and encoding of new pages, and the

@@ -116,13 +116,15 @@ void CZDKSiteDefinitionDlg::accept() {
     QDialog::accept();
 }
 
-bool RunSiteDefinition(QWidget* parent, CZDKSiteItem& record) {
+bool RunSiteDefinition(QWidget* parent, CZDKSiteItem& record, const SitePasswordStorage& storage) {
     CZDKSiteDefinitionDlg dialog(record, parent);
+    dialog.testingServerPage()->ftpPage()->SetPasswordStorage(storage);
     return dialog.exec() == QDialog::Accepted;
 }
 
-CZDKSites::SiteEditor SiteDefinitionEditor(QWidget* parent) {
-    return [guard = QPointer<QWidget>(parent)](CZDKSiteItem& record) {
-        return RunSiteDefinition(guard.data(), record);
+CZDKSites::SiteEditor SiteDefinitionEditor(QWidget* parent, const CZDKSites& sites) {
+    return [guard = QPointer<QWidget>(parent), &sites](CZDKSiteItem& record) {
+        const SitePasswordStorage storage{sites.KeychainAnswers(), sites.PasswordKeyFile().path()};
+        return RunSiteDefinition(guard.data(), record, storage);
     };
 }

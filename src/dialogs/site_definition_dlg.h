@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "dialogs/ftp_prop_server_dlg.h"
 #include "sites/sites.h"
 
 class QLabel;
@@ -44,7 +45,8 @@ private:
     CRemoteServerDlg* testingServer_;
 };
 
-// Runs the Site definition dialog on `record`; true when it was accepted.
-bool RunSiteDefinition(QWidget* parent, CZDKSiteItem& record);
-// The site editor that runs the Site definition dialog over `parent`.
-CZDKSites::SiteEditor SiteDefinitionEditor(QWidget* parent);
+// Runs the Site definition dialog on `record`, saying where a saved password
+// goes; true when it was accepted.
+bool RunSiteDefinition(QWidget* parent, CZDKSiteItem& record, const SitePasswordStorage& storage);
+// The site editor that runs the Site definition dialog over `parent` for `sites`.
+CZDKSites::SiteEditor SiteDefinitionEditor(QWidget* parent, const CZDKSites& sites);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/settings_store.h"
 #include "document/line_breaks.h"
@@ -37,6 +38,18 @@ QByteArray readWhole(QFile& file) {
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? QString() : path.left(slash);
+}
+
+// A name beside `path` for another program's version of it: "page (changed on
+// disk).html", then "page (changed on disk 2).html" and on.
+QString otherVersionPath(const QString& path) {
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().isEmpty() ? QString() : '.' + file.suffix();
+    const QString stem = file.absolutePath() + '/' + (suffix.isEmpty() ? file.fileName() : file.completeBaseName());
+    QString candidate = stem + QStringLiteral(" (changed on disk)") + suffix;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + QStringLiteral(" (changed on disk %1)").arg(n) + suffix;
+    return candidate;
 }
 
 }  // namespace
@@ -96,6 +109,7 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     SetPathName(path);
     SetModifiedFlag(false);
     UpdateModifiedMarker();
+    SettleDiskFile(path, &bytes);
     // With its path known, so the base element lets the page's images load.
     // The text just read is the editor's: its buffer, which has room to spare,
     // takes the base element in place instead of a page-sized copy being made.
@@ -197,9 +211,86 @@ bool CKestrovaDoc::DoSave(const QString& path, bool replace) {
         emit events.saveAsFinished();
         if (target.isEmpty()) return false;
     }
+    if (target == pathName_ && !KeepOtherVersion()) return false;
     if (!OnSaveDocument(target)) return false;
-    if (replace) SetPathName(target);
+    if (replace) {
+        SetPathName(target);
+        SettleDiskFile(target);
+    }
     return true;
+}
+
+bool CKestrovaDoc::Save() { return DoSave(SaveTarget(), true); }
+
+// A file that is gone from a folder that is still there is simply written again.
+QString CKestrovaDoc::SaveTarget() const {
+    if (pathName_.isEmpty()) return {};
+    const QFileInfo file(pathName_);
+    if (file.exists()) return file.isWritable() ? pathName_ : QString();
+    const QFileInfo folder(file.absolutePath());
+    if (folder.isDir()) return folder.isWritable() ? pathName_ : QString();
+    showMessage(QStringLiteral("%1\nThe folder of this page no longer exists. Please choose where to save it.")
+                    .arg(pathName_),
+                {}, Prompts::Icon::Warning);
+    return {};
+}
+
+bool CKestrovaDoc::KeepOtherVersion() {
+    if (DiskFileState() != DiskState::Changed) return true;
+    const QString kept = otherVersionPath(pathName_);
+    if (Prompts::current().message(nullptr,
+                                   QStringLiteral("%1\nAnother program changed this file after it was opened here.\n"
+                                                  "Do you want to save this page over it? The other version "
+                                                  "will be kept as %2.")
+                                       .arg(pathName_, kept),
+                                   {}, Prompts::Icon::Warning, Prompts::Buttons::YesNo) != Prompts::Yes)
+        return false;
+    if (QFile::copy(pathName_, kept)) return true;
+    ReportFailure(QStringLiteral("Failed to save document.\n%1\nThe other program's version could not be kept "
+                                 "as %2.\nThe file on disk is unchanged.")
+                      .arg(pathName_, kept));
+    return false;
+}
+
+void CKestrovaDoc::SettleDiskFile(const QString& path, const QByteArray* read) {
+    diskIdentity_ = FileIdentity::Of(path, read);
+    reportedIdentity_.reset();
+    if (std::exchange(reportedState_, DiskState::Unchanged) != DiskState::Unchanged)
+        emit diskFileChanged(int(DiskState::Unchanged));
+}
+
+CKestrovaDoc::DiskState CKestrovaDoc::DiskStateOf(const std::optional<FileIdentity>& now) const {
+    if (pathName_.isEmpty() || !diskIdentity_) return DiskState::Unchanged;
+    if (!now) return DiskState::Gone;
+    return now->differsFrom(*diskIdentity_) ? DiskState::Changed : DiskState::Unchanged;
+}
+
+CKestrovaDoc::DiskState CKestrovaDoc::DiskFileState() const {
+    return pathName_.isEmpty() ? DiskState::Unchanged : DiskStateOf(FileIdentity::Of(pathName_));
+}
+
+CKestrovaDoc::DiskState CKestrovaDoc::CheckDiskFile() {
+    if (pathName_.isEmpty()) return DiskState::Unchanged;
+    const std::optional<FileIdentity> now = FileIdentity::Of(pathName_);
+    const DiskState state = DiskStateOf(now);
+    if (state == DiskState::Unchanged) return state;
+    const bool reported = state == reportedState_ &&
+                          (state == DiskState::Gone || (reportedIdentity_ && now && !now->differsFrom(*reportedIdentity_)));
+    if (reported) return state;
+    reportedState_ = state;
+    reportedIdentity_ = now;
+    if (state == DiskState::Changed && !IsModified() && host_.settings().reloadChangedPages.value() == 1 &&
+        ReloadFromDisk())
+        return DiskState::Unchanged;
+    emit diskFileChanged(int(state));
+    return state;
+}
+
+bool CKestrovaDoc::ReloadFromDisk() { return !pathName_.isEmpty() && OnOpenDocument(pathName_); }
+
+void CKestrovaDoc::KeepMine() {
+    modified_ = true;
+    UpdateModifiedMarker();
 }
 
 bool CKestrovaDoc::SaveModified() {
@@ -210,7 +301,7 @@ bool CKestrovaDoc::SaveModified() {
     switch (Prompts::current().message(nullptr, QStringLiteral("Save changes to %1?").arg(name), {},
                                        Prompts::Icon::Warning, Prompts::Buttons::YesNoCancel)) {
     case Prompts::Yes:
-        return DoSave(QFileInfo(pathName_).isWritable() ? pathName_ : QString(), true);
+        return Save();
     case Prompts::No:
         return true;
     default:

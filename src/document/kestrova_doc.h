@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "document/file_identity.h"
 #include "document/page_encoding.h"
 
 class PageEditor;
@@ -41,6 +42,23 @@ public:
     bool DoSave(const QString& path, bool replace);
     // Offers to save a modified page: false when the user cancels.
     bool SaveModified();
+    // Saves the page in its file, or asks for a name when it has none or the
+    // file cannot be written there.
+    bool Save();
+
+    // The page's file as other programs may have left it since the page read
+    // or saved it.
+    enum class DiskState { Unchanged, Changed, Gone };
+    DiskState DiskFileState() const;
+    // Looks at the file again: a change not reported yet is reported through
+    // diskFileChanged, or, for a page without unsaved changes when the user
+    // chose so, the file is read again without a word.
+    DiskState CheckDiskFile();
+    // Reads the file again in place of the page's text.
+    bool ReloadFromDisk();
+    // The page's text stays the one to save over the changed file (which is
+    // still asked about then); the page counts as modified.
+    void KeepMine();
 
     bool IsModified() const;
     void SetModifiedFlag(bool modified);
@@ -85,6 +103,9 @@ public:
 signals:
     void titleChanged(const QString& title);
     void pathNameChanged(const QString& path);
+    // Another program changed the page's file (a DiskState), or, with
+    // Unchanged, the page and its file agree again.
+    void diskFileChanged(int state);
     // The text for the page's preview, with its base element; `reload` asks
     // for it to be shown again even if the view shows that text.
     void previewTextChanged(const QByteArray& text, bool reload);
@@ -103,6 +124,16 @@ private:
     // `text` (the editor's text with its base element) becomes the preview's.
     void PublishPreview(QByteArray text, bool reload);
     QString ProposedSaveName() const;
+    // The path Save writes to; empty when it must ask (telling why when the
+    // page's folder is gone).
+    QString SaveTarget() const;
+    // Asks before a save over a file another program changed, and keeps that
+    // version beside it; false when the save must not go on.
+    bool KeepOtherVersion();
+    // The page and the file at `path` agree from here on.
+    void SettleDiskFile(const QString& path, const QByteArray* read = nullptr);
+    // The file's state, given what is at the page's path now.
+    DiskState DiskStateOf(const std::optional<FileIdentity>& now) const;
     QTimer* RefreshTimer() const;
 
     PageHost& host_;
@@ -116,4 +147,9 @@ private:
     // FileText was made from the editor's text as it stands, for previewPath_.
     bool previewUpToDate_ = false;
     QString previewPath_;
+    // The file as the page last read or saved it.
+    std::optional<FileIdentity> diskIdentity_;
+    // The change last reported, so that it is reported once.
+    DiskState reportedState_ = DiskState::Unchanged;
+    std::optional<FileIdentity> reportedIdentity_;
 };

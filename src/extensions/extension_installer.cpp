@@ -108,11 +108,23 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     if (check != 1) return check;
     QStringList sources;
     QStringList targets;
-    if (!extensions_.ListManifestFiles(package.folder, sources, targets) || sources.isEmpty())
+    QStringList refusals;
+    if (!extensions_.ListManifestFiles(package.folder, sources, targets, &refusals) || sources.isEmpty()) {
+        showMessage(refusals.isEmpty()
+                        ? QStringLiteral("The extension's manifest lists no file that can be installed.")
+                        : QStringLiteral("The extension cannot be installed: its manifest lists files it may "
+                                         "not install.\n%1")
+                              .arg(refusals.join(QLatin1Char('\n'))));
         return 0;
+    }
     if (!IsConsistent(package, targets)) return 0;
     FileTransaction kept;
-    if (!kept.open()) return 0;
+    if (!kept.open()) {
+        showMessage(QStringLiteral("The extension cannot be installed now: another installation is under "
+                                   "way, or the folder %1 cannot be written.")
+                        .arg(CExtensionList::dataFolder()));
+        return 0;
+    }
     if (replaced >= 0) {
         aboutToChange(replaced);
         QStringList files;

@@ -17,6 +17,15 @@
 namespace {
 
 constexpr qsizetype kMaxNameLength = 256;
+
+// A manifest's path as a message can show it: control characters spelt out, cut to a length.
+QString printable(const QString& path) {
+    QString shown;
+    for (const QChar c : path.left(kMaxNameLength))
+        shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+    return shown;
+}
+
 constexpr qsizetype kMaxDescriptionLength = 16384;
 
 QString attribute(const CXmlReader& reader, const char* name) {
@@ -108,7 +117,7 @@ bool CExtensionList::ReadManifest(PluginDescription& record, bool quiet) {
 }
 
 bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringList& sources,
-                                       QStringList& destinations) {
+                                       QStringList& destinations, QStringList* refusals) {
     CXmlReader reader;
     if (quint64(QFileInfo(manifestPath_).size()) > kMaxManifestSize || !reader.LoadFile(manifestPath_) ||
         !reader.FindSibling() || !reader.FindChild("files"))
@@ -121,8 +130,20 @@ bool CExtensionList::ListManifestFiles(const QString& extractionFolder, QStringL
         const std::optional<QString> member =
             extractionFolder.isEmpty() ? std::optional<QString>(QString()) : memberFile(folder, source);
         // A bad entry makes the manifest invalid, but the good ones are still
-        // listed: removal takes away what it safely can.
-        if (!target || !member) {
+        // listed: removal takes away what it safely can. A second manifest
+        // would show as an extension of its own.
+        const bool control = std::any_of(destination.begin(), destination.end(),
+                                         [](QChar c) { return c.unicode() < 0x20; });
+        const QString problem = control ? QStringLiteral("its destination holds a control character")
+                                : !target ? QStringLiteral("it would go outside the extensions' folder")
+                                : target->startsWith(QLatin1String("PluginInfo/"))
+                                    ? QStringLiteral("it would go among the installed extensions' manifests")
+                                : !member ? QStringLiteral("the package holds no such file")
+                                          : QString();
+        if (!problem.isEmpty()) {
+            if (refusals)
+                *refusals << QStringLiteral("%1 to %2: %3")
+                                 .arg(printable(source), printable(destination), problem);
             valid = false;
             return true;
         }

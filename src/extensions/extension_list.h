@@ -29,10 +29,12 @@ public:
     bool ReadManifest(PluginDescription& record, bool quiet);
     // The manifest's files: sources (extractionFolder + source) and their
     // destinations in the data folder. False when the manifest cannot be read,
-    // a destination would leave the data folder, or (with an extraction folder)
-    // a source is not a file of the package; the good entries are listed all the same.
-    bool ListManifestFiles(const QString& extractionFolder, QStringList& sources,
-                           QStringList& destinations);
+    // a destination would leave the data folder or go among the stored
+    // manifests, or (with an extraction folder) a source is not a file of the
+    // package; the good entries are listed all the same, and `refusals` gets
+    // a line for each bad one.
+    bool ListManifestFiles(const QString& extractionFolder, QStringList& sources, QStringList& destinations,
+                           QStringList* refusals = nullptr);
     // 1: may install (`index` is the installed extension to replace, or -1);
     // 0: may not; -1: the user declined to replace an installed version.
     int CheckPackage(int& index);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/folder_utils.h"
@@ -13,6 +15,23 @@ namespace {
 
 QString transactionFolder() { return Environment::dataFolder() + QStringLiteral(".install-journal/"); }
 QString journalPath() { return transactionFolder() + QStringLiteral("journal"); }
+
+// The studio whose installation the folder holds keeps a lock on its owner
+// file until the folder is gone, so that another studio never takes a running
+// installation for an interrupted one. -1 when another studio holds the folder
+// or it cannot be made.
+int takeOwnership() {
+    const QString folder = transactionFolder();
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return -1;
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("owner")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // One line per step, on disk before the step is taken.
 bool record(const QByteArray& line) {
@@ -28,16 +47,33 @@ void putBack(const QString& original, const QString& kept) {
     QFile::rename(kept, original);
 }
 
+// Undoes the recorded steps, latest first; steps never taken undo to nothing.
+void undo(const QByteArray& journal) {
+    const QList<QByteArray> lines = journal.split('\n');
+    const QString data = Environment::dataFolder();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        const QString path = QString::fromUtf8(fields.value(1));
+        if (!path.startsWith(data)) continue;  // the journal names only data-folder files
+        if (fields[0] == "created" && fields.size() == 2) QFile::remove(path);
+        const QString kept = QString::fromUtf8(fields.value(2));
+        if (fields[0] == "kept" && fields.size() == 3 && kept.startsWith(transactionFolder()) &&
+            QFileInfo::exists(kept))
+            putBack(path, kept);
+    }
+}
+
 }  // namespace
 
 FileTransaction::~FileTransaction() { discard(); }
 
 bool FileTransaction::open() {
-    if (QFileInfo::exists(journalPath()) && !recoverInterrupted()) return false;
+    recoverInterrupted();
+    lock_ = takeOwnership();
+    if (lock_ < 0) return false;
     folder_ = transactionFolder();
-    if (!QDir().mkpath(folder_) || !QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-        !record("begin")) {
-        folder_.clear();
+    if (!record("begin")) {
+        discard();
         return false;
     }
     return true;
@@ -75,27 +111,23 @@ void FileTransaction::discard() {
     QFile::remove(journalPath());  // first: from here on the transaction is over
     QDir(folder_).removeRecursively();
     folder_.clear();
+    ::close(lock_);
+    lock_ = -1;
 }
 
-// Undoes the recorded steps, latest first; steps never taken undo to nothing.
+// A folder without a journal is what a studio ended while removing it left:
+// its transaction was over, and the folder just goes.
 bool FileTransaction::recoverInterrupted() {
+    if (!QFileInfo::exists(transactionFolder())) return false;
+    const int lock = takeOwnership();
+    if (lock < 0) return false;
     QFile journal(journalPath());
-    if (!journal.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> lines = journal.readAll().split('\n');
+    const bool interrupted = journal.open(QIODevice::ReadOnly);
+    if (interrupted) undo(journal.readAll());
     journal.close();
-    const QString data = Environment::dataFolder();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        const QString path = QString::fromUtf8(fields.value(1));
-        if (!path.startsWith(data)) continue;  // the journal names only data-folder files
-        if (fields[0] == "created" && fields.size() == 2) QFile::remove(path);
-        const QString kept = QString::fromUtf8(fields.value(2));
-        if (fields[0] == "kept" && fields.size() == 3 && kept.startsWith(transactionFolder()) &&
-            QFileInfo::exists(kept))
-            putBack(path, kept);
-    }
     QFile::remove(journalPath());
     QDir(transactionFolder()).removeRecursively();
-    PruneEmptyFolders(data);
-    return true;
+    ::close(lock);
+    if (interrupted) PruneEmptyFolders(Environment::dataFolder());
+    return interrupted;
 }

@@ -23,8 +23,8 @@ public:
     // Removes the created files and moves every kept file back.
     void rollback();
 
-    // Rolls back a transaction that a killed or crashed studio left unfinished;
-    // true when there was one.
+    // Rolls back a transaction that a killed or crashed studio left unfinished
+    // (never one another running studio holds); true when there was one.
     static bool recoverInterrupted();
 
 private:
@@ -33,4 +33,5 @@ private:
     QString folder_;  // the kept files and the journal
     QList<QPair<QString, QString>> kept_;  // original path, kept copy
     QStringList created_;
+    int lock_ = -1;  // held on the folder's owner file while the transaction is open
 };

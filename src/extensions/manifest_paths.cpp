@@ -1,11 +1,14 @@
 #include "extensions/manifest_paths.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
+// A control character (a zero above all: the name would end there) is in no path the studio writes.
 bool staysInside(const QString& relative) {
     if (relative.isEmpty() || relative.startsWith('/') || relative.endsWith('/')) return false;
+    if (std::any_of(relative.begin(), relative.end(), [](QChar c) { return c.unicode() < 0x20; })) return false;
     for (const QString& segment : relative.split('/'))
         if (segment == QLatin1String("..") || segment == QLatin1String(".")) return false;
     return true;

@@ -8,8 +8,8 @@
 // '\') and its `destination`. The first segment of a destination stands for the
 // data folder; a remainder without any '.' names a folder that receives the file
 // under its own name. Nothing is refused that stays inside the data folder;
-// a destination that is absolute, names a drive, climbs with "..", or leaves
-// nothing after its first segment gives no path.
+// a destination that is absolute, names a drive, climbs with "..", holds a
+// control character, or leaves nothing after its first segment gives no path.
 std::optional<QString> ResolveManifestDestination(const QString& source, const QString& destination);
 
 // The file name of a source: the part after its last separator.

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString kFolderPrefix = QStringLiteral("quorvane-mxp");
+
 class FolderSink : public PackageSink {
 public:
     FolderSink(ExtractedPackage& result, Progress* progress, qint64 packageSize)
@@ -19,7 +21,7 @@ public:
     }
 
     bool begin(const QString& manifestName) override {
-        result_.dir = Environment::makePrivateTempFolder(QStringLiteral("quorvane-mxp"));
+        result_.dir = OwnedFolder::create(Environment::tempFolder(), kFolderPrefix);
         if (!result_.dir) return false;
         result_.folder = Environment::withSlash(result_.dir->path());
         result_.manifestName = manifestName;
@@ -66,3 +68,5 @@ PackageExtraction ExtractPackage(const QString& packagePath, Progress* progress)
     if (status == PackageStatus::Ok) return {std::move(result), {}};
     return {std::nullopt, packageStatusMessage(status)};
 }
+
+int RemoveLeftExtractionFolders() { return RemoveLeftOwnedFolders(Environment::tempFolder(), kFolderPrefix); }

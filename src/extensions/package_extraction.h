@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
+#include "platform/owned_folder.h"
+
 class Progress;
 
-// A package extracted into a private temporary folder, removed with the object.
+// A package extracted into a private temporary folder, removed with the
+// object; the folder of a studio that was killed or crashed while it lived is
+// removed by RemoveLeftExtractionFolders().
 struct ExtractedPackage {
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<OwnedFolder> dir;
     QString folder;        // ends with '/'
     QString manifestName;  // the manifest lies at folder + manifestName
 };
@@ -25,3 +28,6 @@ struct PackageExtraction {
 // temporary folder, advancing `progress` (which may be null) by the stored
 // bytes read. Nothing is ever written outside that folder.
 PackageExtraction ExtractPackage(const QString& packagePath, Progress* progress);
+
+// Removes the extraction folders of studios that are no longer running; the number removed.
+int RemoveLeftExtractionFolders();

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -68,9 +67,3 @@ QString Environment::tempFolder() {
     return withSlash(tmp.isEmpty() ? QStringLiteral("/tmp") : tmp);
 }
 
-std::unique_ptr<QTemporaryDir> Environment::makePrivateTempFolder(const QString& prefix) {
-    // QTemporaryDir creates the folder with mode 0700 under a random name.
-    auto dir = std::make_unique<QTemporaryDir>(tempFolder() + prefix + QStringLiteral("-XXXXXX"));
-    if (!dir->isValid()) return nullptr;
-    return dir;
-}

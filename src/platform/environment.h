@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
-
-class QTemporaryDir;
 
 // Every per-user folder and the program folder come from here, so that a test
 // can run the studio in a home of its own (XDG_*, HOME and TMPDIR are honoured).
@@ -22,9 +19,6 @@ public:
     static QString documentsFolder();
     // $TMPDIR or /tmp, ending with '/'.
     static QString tempFolder();
-    // A new private (0700) temporary folder, removed when the object is destroyed;
-    // null when it cannot be created.
-    static std::unique_ptr<QTemporaryDir> makePrivateTempFolder(const QString& prefix);
 
     // Tests place packages "beside the executable" in a folder of their own.
     static void overrideProgramFolder(const QString& folder);

@@ -290,6 +290,10 @@ RegistryHive::Stamp RegistryHive::currentStamp() const {
         stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         stamp.inode = st.st_ino;
+    } else if (errno == ELOOP) {
+        // A link that leads nowhere it can end is there, just unreadable: never
+        // taken for a missing file and replaced.
+        stamp.exists = true;
     }
     return stamp;
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "pluginrt/plugin_faults.h"
 #include "pluginrt/plugin_session.h"
 
 namespace {
@@ -74,6 +75,7 @@ QString PluginEnvironment::LoadAndInitialise(const QString& path) {
     auto init = reinterpret_cast<MMInitWrapperFunction>(
         dlsym(session_.LoadedPluginModule, ZD_INIT_WRAPPER_NAME));
     if (!init) return QStringLiteral("Can't find MM_InitWrapper entry in the dll\n\n") + path;
+    const PluginCall call;
     init(&table_, sizeof(table_));
     return {};
 }

@@ -5,9 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "pluginrt/plugin_faults.h"
+
 bool PluginSession::LoadModule(const QString& path, QString* reason) {
     dlerror();
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* module = nullptr;
+    {
+        const PluginCall call;  // the module's own initialisers run
+        module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!module) {
         const char* error = dlerror();
         const QString text = error ? QString::fromLocal8Bit(error) : QString();
@@ -27,9 +33,16 @@ bool PluginSession::RunsModuleNamed(const QString& modulePath) const {
 
 void PluginSession::FreeModule() {
     if (!LoadedPluginModule) return;
-    if (PluginNotifySink) PluginNotifySink->vtbl->OnDetach(PluginNotifySink, ZD_DETACH_UNLOADING);
+    if (PluginNotifySink) {
+        const PluginCall call;
+        PluginNotifySink->vtbl->OnDetach(PluginNotifySink, ZD_DETACH_UNLOADING);
+    }
     emit moduleUnloading();
-    dlclose(LoadedPluginModule);
+    {
+        const PluginCall call;  // the module's own finalisers run
+        dlclose(LoadedPluginModule);
+    }
+    PluginFaults::SetLoadedPlugin({}, {});
     LoadedPluginModule = nullptr;
     PluginNotifySink = nullptr;
     loadedPath_.clear();

@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "platform/environment.h"
+#include "pluginrt/held_off_plugins.h"
 #include "pluginrt/plugin_session.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
@@ -32,6 +33,7 @@ CZDKPlugins::~CZDKPlugins() = default;
 void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     const QString folder = dataFolderWithoutSlash();
     for (const PluginDescription& entry : entries) {
+        if (HeldOffPlugins::IsHeldOff(folder + entry.dll)) continue;
         const int id = kFirstCommand + count();
         auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
                                                      entry.name, id, studio_);

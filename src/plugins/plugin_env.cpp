@@ -1,6 +1,10 @@
 #include "plugins/plugin_env.h"
 
+#include <QFileInfo>
+
 #include "platform/prompts.h"
+#include "plugins/plugin_item.h"
+#include "pluginrt/plugin_faults.h"
 #include "plugins/plugin_catalogue.h"
 #include "plugins/plugin_studio.h"
 #include "pluginrt/plugin_environment.h"
@@ -36,6 +40,8 @@ void CPluginEnv::RunPlugin() {
     if (session.LoadedPluginModule) session.ClosePlugin();
     // The plug-in runs in the studio's process: a crash in it must not take unsaved pages.
     studio_.KeepUnsavedPages();
+    const CZDKPluginItem* item = studio_.plugins().CurrentItem();
+    PluginFaults::SetLoadedPlugin(item ? item->name() : QFileInfo(dllPath_).fileName(), dllPath_);
     // After a load failure the dialog stays open until the user closes it.
     if (const QString problem = environment.LoadAndInitialise(dllPath_); !problem.isEmpty()) {
         Prompts::current().message(this, problem, {}, Prompts::Icon::Error);

@@ -2,17 +2,22 @@
 
 #include "document/page_events.h"
 #include "plugins/plugin_catalogue.h"
+#include "pluginrt/plugin_faults.h"
 #include "pluginrt/plugin_session.h"
 #include "plugins/plugin_studio.h"
 
 namespace {
 
 void beforePageChange(IPluginNotify* notify) {
-    if (notify) notify->vtbl->OnBeforePageChange(notify, 1);
+    if (!notify) return;
+    const PluginCall call;
+    notify->vtbl->OnBeforePageChange(notify, 1);
 }
 
 void pageSync(IPluginNotify* notify) {
-    if (notify) notify->vtbl->OnPageSync(notify);
+    if (!notify) return;
+    const PluginCall call;
+    notify->vtbl->OnPageSync(notify);
 }
 
 }  // namespace
@@ -76,8 +81,10 @@ void PluginNotifications::PageWindowClosed() { studio_.pluginSession().PluginPag
 void PluginNotifications::LastTabRemoved() {
     if (!PluginActive()) return;
     PluginSession& session = studio_.pluginSession();
-    if (IPluginNotify* notify = session.PluginNotifySink)
+    if (IPluginNotify* notify = session.PluginNotifySink) {
+        const PluginCall call;
         notify->vtbl->OnDetach(notify, ZD_DETACH_LAST_PAGE);
+    }
     session.ClosePlugin();
     studio_.plugins().CheckPluginButton(-1);
 }

@@ -1,8 +1,17 @@
 #include "sites/site_password.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "core/settings_store.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -61,11 +70,61 @@ QByteArray DecipherSitePassword(const QByteArray& stored, const Rc6::Key& key) {
     return plain;
 }
 
-Rc6::Key SitePasswordKey() {
+Rc6::Key LegacySitePasswordKey() {
     CZDKSettingValueBinary setting(QString::fromLatin1(kSitePasswordKeyEntry));
     setting.Read(kSettingsSection);
     if (setting.bytes().size() != Rc6::kKeySize) return defaultKey();
     Rc6::Key key{};
     std::copy_n(setting.bytes().constData(), Rc6::kKeySize, key.begin());
     return key;
+}
+
+SitePasswordKeyFile::SitePasswordKeyFile()
+    : path_(Environment::settingsFolder() + QStringLiteral("site-password.key")) {}
+
+std::optional<Rc6::Key> SitePasswordKeyFile::read() const {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.read(Rc6::kKeySize + 1);
+    if (bytes.size() != Rc6::kKeySize) return std::nullopt;
+    Rc6::Key key{};
+    std::copy_n(bytes.constData(), Rc6::kKeySize, key.begin());
+    return key;
+}
+
+// The new key is written whole to a file of its own and then linked under the
+// key's name, which fails when another studio's key got there first: the key
+// file never holds part of a key, and no key in use is ever replaced.
+std::optional<Rc6::Key> SitePasswordKeyFile::readOrCreate(QString& error) const {
+    if (auto key = read()) return key;
+    if (QFileInfo::exists(path_)) {
+        error = QStringLiteral("The file %1 does not hold a password key.").arg(path_);
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
+        error = QStringLiteral("The folder of %1 cannot be made.").arg(path_);
+        return std::nullopt;
+    }
+    Rc6::Key key{};
+    for (uint8_t& byte : key) byte = static_cast<uint8_t>(QRandomGenerator::system()->bounded(256));
+    QByteArray temporary = QFile::encodeName(path_ + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temporary.data());  // mode 0600
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    const bool written = ::write(fd, key.data(), key.size()) == Rc6::kKeySize && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    const bool linked = written && (::link(temporary.constData(), QFile::encodeName(path_).constData()) == 0 ||
+                                    errno == EEXIST);
+    const int linkErrno = errno;
+    ::unlink(temporary.constData());
+    if (!linked) {
+        error = QString::fromLocal8Bit(std::strerror(written ? linkErrno : writeErrno));
+        return std::nullopt;
+    }
+    if (auto stored = read()) return stored;
+    error = QStringLiteral("The file %1 does not hold a password key.").arg(path_);
+    return std::nullopt;
 }

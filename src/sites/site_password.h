@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <optional>
 
 #include "sites/rc6.h"
 
@@ -14,6 +16,28 @@ QByteArray DecipherSitePassword(const QByteArray& stored, const Rc6::Key& key);
 
 // The registry entry (in "Settings") that may hold another 16-byte password key.
 inline constexpr const char* kSitePasswordKeyEntry = "Site Password Key";
-// The key of the "Site Password Key" setting: the stored 16 bytes, or the
-// default key every installation shares, so that stored passwords stay readable.
-Rc6::Key SitePasswordKey();
+// The key of passwords stored before each installation had a key of its own:
+// the "Site Password Key" setting when it holds 16 bytes, else the key every
+// installation shared. Such passwords are still read, never written.
+Rc6::Key LegacySitePasswordKey();
+
+// The installation's own password key: 16 random bytes in a file of their own
+// (mode 0600) beside the settings, made the first time a password is stored,
+// so that the settings file and the program alone do not give the passwords.
+class SitePasswordKeyFile {
+public:
+    // The file in the settings folder.
+    SitePasswordKeyFile();
+    explicit SitePasswordKeyFile(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+    // The key in the file; none when there is no file or it does not hold a key.
+    std::optional<Rc6::Key> read() const;
+    // The key in the file, which is made first when there is none; none, with
+    // the reason in `error`, when it cannot be read or made. Two studios making
+    // it at once end up with the same key.
+    std::optional<Rc6::Key> readOrCreate(QString& error) const;
+
+private:
+    QString path_;
+};

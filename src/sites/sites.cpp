@@ -46,6 +46,9 @@ const QString kPasswordInKeychain = QStringLiteral("TestServerFtpPasswordInKeych
 // The keychain entry of the site's password. Sites stored before it was kept
 // have their entry under the site's name.
 const QString kKeychainEntry = QStringLiteral("TestServerFtpKeychainEntry");
+// Present (1) when the settings hold the password enciphered with this
+// installation's key file; without it, with the key passwords had before.
+const QString kPasswordLocalKey = QStringLiteral("TestServerFtpPasswordLocalKey");
 
 // Named after the site, for people looking into their keychain, and unique, so
 // that a studio never writes over an entry another one is storing.
@@ -53,15 +56,27 @@ QString newKeychainEntry(const QString& site) {
     return site + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// Where the password is kept: the keychain entry that holds it, or no value
-// at all when the settings hold it enciphered (their old form).
+bool deleteValues(RegistryHive& hive, const QString& key, std::initializer_list<QString> names) {
+    for (const QString& valueName : names)
+        if (hive.readValue(key, valueName) && !hive.deleteValue(key, valueName)) return false;
+    return true;
+}
+
+bool settingsKeepPassword(const CZDKSiteItem& record) {
+    return record.ftpPasswordInKeychain != 1 && !record.ftpPassword.isEmpty();
+}
+
+// Where the password is kept: the keychain entry that holds it, the mark of
+// the key file it is enciphered with, or no value at all when there is none.
 bool writePasswordPlace(RegistryHive& hive, const QString& key, const CZDKSiteItem& record) {
     if (record.ftpPasswordInKeychain == 1)
         return hive.writeDword(key, kPasswordInKeychain, 1) &&
-               hive.writeString(key, kKeychainEntry, record.ftpKeychainEntry.toUtf8());
-    for (const QString& valueName : {kPasswordInKeychain, kKeychainEntry})
-        if (hive.readValue(key, valueName) && !hive.deleteValue(key, valueName)) return false;
-    return true;
+               hive.writeString(key, kKeychainEntry, record.ftpKeychainEntry.toUtf8()) &&
+               deleteValues(hive, key, {kPasswordLocalKey});
+    if (settingsKeepPassword(record))
+        return hive.writeDword(key, kPasswordLocalKey, 1) &&
+               deleteValues(hive, key, {kPasswordInKeychain, kKeychainEntry});
+    return deleteValues(hive, key, {kPasswordInKeychain, kKeychainEntry, kPasswordLocalKey});
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -82,10 +97,10 @@ QString readText(const QString& key, const QString& name) {
 }
 
 // The whole stored data, zero bytes included (a terminating zero aside).
-QString readPassword(const QString& key, const QString& name, const Rc6::Key& cipherKey) {
+QByteArray readStoredPassword(const QString& key, const QString& name) {
     QByteArray data = RegistryHive::instance().readString(key, name).value_or(QByteArray());
     if (data.endsWith('\0')) data.chop(1);
-    return QString::fromUtf8(DecipherSitePassword(data, cipherKey));
+    return data;
 }
 
 void reportNotStored(const QString& name) {
@@ -102,23 +117,39 @@ QString CZDKSites::siteKey(const QString& name) const { return section_.path() +
 void CZDKSites::LoadSites() {
     items_.clear();
     if (!section_.OpenSection()) return;
+    QStringList keyless;
     for (const QString& name : RegistryHive::instance().subkeys(section_.path()))
-        if (auto site = ReadSite(name)) items_.push_back(std::move(site));
+        if (auto site = ReadSite(name, keyless)) items_.push_back(std::move(site));
     section_.CloseSection();
+    if (!keyless.isEmpty())
+        showMessage(QStringLiteral("The FTP passwords of these sites cannot be read: the key they were "
+                                   "enciphered with is missing from %1.\n%2\n"
+                                   "Please enter them again in the sites' definitions.")
+                        .arg(passwordKey_.path(), keyless.join(QLatin1Char('\n'))),
+                    {}, Prompts::Icon::Warning);
 }
 
-std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name) const {
+QString CZDKSites::ReadStoredPassword(const QString& key, bool& keyMissing) const {
+    const QByteArray stored = readStoredPassword(key, QStringLiteral("TestServerFtpPassword"));
+    if (RegistryHive::instance().readDword(key, kPasswordLocalKey) != 1u)
+        return QString::fromUtf8(DecipherSitePassword(stored, LegacySitePasswordKey()));
+    const std::optional<Rc6::Key> cipherKey = passwordKey_.read();
+    keyMissing = !cipherKey && !stored.isEmpty();
+    return cipherKey ? QString::fromUtf8(DecipherSitePassword(stored, *cipherKey)) : QString();
+}
+
+std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name, QStringList& keyless) const {
     const QString key = siteKey(name);
     if (readText(key, kSitePath).isEmpty()) return nullptr;
     auto site = std::make_unique<CZDKSiteItem>();
     site->name = name;
-    const Rc6::Key cipherKey = SitePasswordKey();
     RegistryHive& hive = RegistryHive::instance();
+    bool keyMissing = false;
     for (const StoredValue& value : kStoredValues) {
         const QString valueName = QString::fromLatin1(value.name);
         if (const auto* text = std::get_if<TextField>(&value.field)) {
             site.get()->*(*text) = *text == &CZDKSiteItem::ftpPassword
-                                       ? readPassword(key, valueName, cipherKey)
+                                       ? ReadStoredPassword(key, keyMissing)
                                        : readText(key, valueName);
         } else {
             const uint32_t number = hive.readDword(key, valueName).value_or(0xFFFFFFFFu);
@@ -130,6 +161,8 @@ std::unique_ptr<CZDKSiteItem> CZDKSites::ReadSite(const QString& name) const {
         site->ftpKeychainEntry = readText(key, kKeychainEntry);
         if (site->ftpKeychainEntry.isEmpty()) site->ftpKeychainEntry = name;
         site->ftpPassword = ReadKeychainPassword(*site);
+    } else if (keyMissing) {
+        keyless << name;
     }
     return site;
 }
@@ -151,25 +184,37 @@ QString CZDKSites::ReadKeychainPassword(const CZDKSiteItem& site) const {
 }
 
 // The password goes into the keychain when there is one; the settings keep it
-// (enciphered) only when the keychain cannot.
-CZDKSiteItem CZDKSites::WithPasswordPlaced(const CZDKSiteItem& record) {
+// (enciphered with the installation's key) only when the keychain cannot.
+// None, after telling the user why, when the key for the settings cannot be had.
+std::optional<CZDKSiteItem> CZDKSites::WithPasswordPlaced(const CZDKSiteItem& record) {
     CZDKSiteItem placed = record;
     placed.ftpPasswordInKeychain = 0;
     placed.ftpKeychainEntry.clear();
-    if (!keychain_ || record.ftpPassword.isEmpty() || !keychain_->isAvailable()) return placed;
-    const QString entry = newKeychainEntry(record.name);
-    const SiteKeychain::Answer answer = keychain_->write(entry, record.ftpPassword);
-    if (answer.result == SiteKeychain::Result::Done) {
-        placed.ftpPasswordInKeychain = 1;
-        placed.ftpKeychainEntry = entry;
-    } else {
+    if (KeychainAnswers() && !record.ftpPassword.isEmpty()) {
+        const QString entry = newKeychainEntry(record.name);
+        const SiteKeychain::Answer answer = keychain_->write(entry, record.ftpPassword);
+        if (answer.result == SiteKeychain::Result::Done) {
+            placed.ftpPasswordInKeychain = 1;
+            placed.ftpKeychainEntry = entry;
+            return placed;
+        }
         showMessage(QStringLiteral("The FTP password of the site \"%1\" could not be put into the "
                                    "keychain; the settings keep it enciphered.\n%2")
                         .arg(record.name, answer.error),
                     {}, Prompts::Icon::Warning);
     }
+    QString error;
+    if (settingsKeepPassword(placed) && !passwordKey_.readOrCreate(error)) {
+        showMessage(QStringLiteral("The FTP password of the site \"%1\" cannot be stored: the key it is "
+                                   "enciphered with cannot be kept in %2.\n%3")
+                        .arg(record.name, passwordKey_.path(), error),
+                    {}, Prompts::Icon::Warning);
+        return std::nullopt;
+    }
     return placed;
 }
+
+bool CZDKSites::KeychainAnswers() const { return keychain_ && keychain_->isAvailable(); }
 
 // Best effort: an entry that stays behind only takes room in the keychain.
 void CZDKSites::ForgetKeychainPassword(const CZDKSiteItem& site) {
@@ -209,8 +254,11 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
     RegistryHive& hive = RegistryHive::instance();
     RegistryBatch batch(hive);
     const QString key = siteKey(record.name);
-    const Rc6::Key cipherKey = SitePasswordKey();
-    bool written = hive.createKey(key);
+    QString keyError;
+    const std::optional<Rc6::Key> cipherKey = settingsKeepPassword(record)
+                                                  ? passwordKey_.readOrCreate(keyError)
+                                                  : std::optional<Rc6::Key>(Rc6::Key{});
+    bool written = cipherKey && hive.createKey(key);
     for (const StoredValue& value : kStoredValues) {
         if (!written) break;
         const QString valueName = QString::fromLatin1(value.name);
@@ -220,7 +268,7 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
                                        *text != &CZDKSiteItem::ftpPassword ? bytes
                                        : record.ftpPasswordInKeychain == 1
                                            ? QByteArray()
-                                           : EncipherSitePassword(bytes, cipherKey));
+                                           : EncipherSitePassword(bytes, *cipherKey));
         } else {
             written = hive.writeDword(
                 key, valueName, static_cast<uint32_t>(record.*std::get<NumberField>(value.field)));
@@ -237,7 +285,9 @@ bool CZDKSites::SaveSite(const CZDKSiteItem& record) {
 // loses the race removes only its own keychain entry.
 bool CZDKSites::AddSite(const CZDKSiteItem& record) {
     if (!IsSiteNameFree(record.name)) return false;
-    const CZDKSiteItem placed = WithPasswordPlaced(record);
+    const std::optional<CZDKSiteItem> placing = WithPasswordPlaced(record);
+    if (!placing) return false;
+    const CZDKSiteItem& placed = *placing;
     RegistryBatch batch(RegistryHive::instance());
     const QString problem = NameProblem(placed.name, {});
     const bool saved = problem.isEmpty() && SaveSite(placed);
@@ -263,7 +313,9 @@ bool CZDKSites::UpdateSite(const CZDKSiteItem& record, const QString& oldName) {
     if (!stored) return false;
     const bool renamed = record.name != oldName;
     if (renamed && !IsSiteNameFree(record.name, oldName)) return false;
-    const CZDKSiteItem placed = WithPasswordPlaced(record);
+    const std::optional<CZDKSiteItem> placing = WithPasswordPlaced(record);
+    if (!placing) return false;
+    const CZDKSiteItem& placed = *placing;
     RegistryBatch batch(RegistryHive::instance());
     const QString problem = renamed ? NameProblem(placed.name, oldName) : QString();
     // A key that cannot be deleted (it has subkeys) fails the rename without a message.

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/settings_store.h"
 #include "sites/site_item.h"
 #include "sites/site_keychain.h"
+#include "sites/site_password.h"
 
 class QWidget;
 
@@ -45,6 +48,11 @@ public:
     bool UpdateSite(const CZDKSiteItem& record, const QString& oldName);
     bool RemoveSite(const QString& name);
 
+    // True when stored passwords go into the desktop's keychain; otherwise the
+    // settings keep them, enciphered with the key in `PasswordKeyFile()`.
+    bool KeychainAnswers() const;
+    const SitePasswordKeyFile& PasswordKeyFile() const { return passwordKey_; }
+
     QString GetCurrentSiteName() const { return siteName_.value(); }
     // Sets "Site Name" and writes it at once.
     bool SetSiteName(const QString& name);
@@ -66,10 +74,16 @@ private:
     bool IsNameTaken(const QString& name) const;
     // Why `name` cannot be given to a site (the site called `renaming` aside); empty when it can.
     QString NameProblem(const QString& name, const QString& renaming) const;
-    std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name) const;
+    // Adds the name to `keyless` when the password's key file is gone.
+    std::unique_ptr<CZDKSiteItem> ReadSite(const QString& name, QStringList& keyless) const;
+    // The password the settings hold under `key`, enciphered with the key file
+    // or, without its mark, the key passwords had before; `keyMissing` when the
+    // key file it needs is gone.
+    QString ReadStoredPassword(const QString& key, bool& keyMissing) const;
     QString ReadKeychainPassword(const CZDKSiteItem& site) const;
-    // A copy of `record` that says where its password is kept, after putting it into the keychain.
-    CZDKSiteItem WithPasswordPlaced(const CZDKSiteItem& record);
+    // A copy of `record` that says where its password is kept, after putting it
+    // into the keychain or making sure of the key the settings encipher it with.
+    std::optional<CZDKSiteItem> WithPasswordPlaced(const CZDKSiteItem& record);
     // Removes the keychain entry that holds the password of `site`, if any.
     void ForgetKeychainPassword(const CZDKSiteItem& site);
 
@@ -77,4 +91,5 @@ private:
     CZDKSectionKey section_{kSitesSection};
     CZDKSettingValueString& siteName_;
     SiteKeychain* keychain_;
+    SitePasswordKeyFile passwordKey_;
 };

@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "core/settings_store.h"
 #include "document/kestrova_doc.h"
 #include "document/page_events.h"
 #include "views/design_engine_binding.h"
+#include "views/disk_change_bar.h"
 #include "views/doc_template.h"
 #include "views/fake_toolbar_view.h"
 #include "views/kestrova_view.h"
@@ -18,9 +20,16 @@ CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
       document_(new CKestrovaDoc(pages)),
       view_(new CKestrovaView),
       splitter_(new CZDKSplitterWnd),
-      preview_(new CZDPreviewContainer(pages.designEngine())) {
+      preview_(new CZDPreviewContainer(pages.designEngine())),
+      diskChangeBar_(new DiskChangeBar) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(splitter_);
+    auto* client = new QWidget;
+    auto* rows = new QVBoxLayout(client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(diskChangeBar_);
+    rows->addWidget(splitter_, 1);
+    setWidget(client);
     OnCreateClient(active);
     view_->OnInitialUpdate(pages_.settings().automaticWrapping.value() != 0);
     document_->setParent(this);
@@ -33,6 +42,12 @@ CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
     connect(document_, &CKestrovaDoc::pathNameChanged, this, &CChildFrame::OnUpdateFrameTitle);
     connect(document_, &CKestrovaDoc::previewTextChanged, preview_,
             &CZDPreviewContainer::ShowPreviewText);
+    connect(document_, &CKestrovaDoc::diskFileChanged, diskChangeBar_, &DiskChangeBar::ShowState);
+    connect(diskChangeBar_, &DiskChangeBar::reloadRequested, document_, &CKestrovaDoc::ReloadFromDisk);
+    connect(diskChangeBar_, &DiskChangeBar::keepMineRequested, this, [this] {
+        document_->KeepMine();
+        diskChangeBar_->hide();
+    });
     CFakeToolbarView* pageView = preview_->pageView();
     connect(pageView, &CFakeToolbarView::refreshRequested, document_, &CKestrovaDoc::ReloadPreview);
     connect(pageView, &CFakeToolbarView::editModeToggled, this, &CChildFrame::OnEditModeToggled);

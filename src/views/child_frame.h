@@ -9,6 +9,7 @@ class CZDKMultiDocTemplate;
 struct CZDKSettings;
 class CZDKSplitterWnd;
 class CZDPreviewContainer;
+class DiskChangeBar;
 
 // A page's window in the main frame's page area: the code editor of one page
 // document above its preview container. The lower row can be hidden; a new
@@ -25,6 +26,8 @@ public:
     CKestrovaView* view() const { return view_; }
     CZDKSplitterWnd* splitter() const { return splitter_; }
     CZDPreviewContainer* previewContainer() const { return preview_; }
+    // The bar above the editor that tells of changes other programs made to the file.
+    DiskChangeBar* diskChangeBar() const { return diskChangeBar_; }
     // The "Menu Preview" page, where a running plug-in shows its menu.
     QWidget* menuPreviewPage() const;
 
@@ -79,5 +82,6 @@ private:
     CKestrovaView* view_;
     CZDKSplitterWnd* splitter_;
     CZDPreviewContainer* preview_;
+    DiskChangeBar* diskChangeBar_;
     QRect normalRect_;
 };

@@ -36,6 +36,10 @@ CZDKMultiDocTemplate::CZDKMultiDocTemplate(CMainFrame* frame, const PageServices
             [](QMdiSubWindow* window) {
                 if (auto* page = qobject_cast<CChildFrame*>(window)) page->OnPageSwitch();
             });
+    // A file changed where no notice reaches (a network folder) is seen when the user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) fileWatcher_.CheckAll();
+    });
 }
 
 CZDKMultiDocTemplate::~CZDKMultiDocTemplate() = default;
@@ -104,6 +108,7 @@ CChildFrame* CZDKMultiDocTemplate::CreatePageWindow() {
     window->PlaceInArea(active, frame_->mdiArea()->viewport()->size());
     connect(window, &CChildFrame::closed, this, &CZDKMultiDocTemplate::UpdatePageMenu);
     connect(window, &CChildFrame::designShownChanged, this, &CZDKMultiDocTemplate::UpdateDesignCheck);
+    fileWatcher_.Add(window->document());
     return window;
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "document/page_file_watcher.h"
 #include "document/page_host.h"
 #include "document/recent_file_list.h"
 
@@ -66,6 +67,8 @@ public:
     void ApplyWordWrap(bool wrap);
     const RecentFileList& RecentFiles() const { return recentFiles_; }
     void RemoveFromRecentFiles(const QString& path);
+    // Every open page looks at its file again for changes by other programs.
+    void CheckPageFiles() { fileWatcher_.CheckAll(); }
 
 signals:
     void recentFilesChanged();
@@ -86,4 +89,5 @@ private:
     QPointer<CChildFrame> active_;
     RecentFileList recentFiles_;
     int untitledCount_ = 0;
+    PageFileWatcher fileWatcher_;
 };

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMdiArea>
 
@@ -35,11 +34,7 @@ void connectFileCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
         if (!path.isEmpty()) pages.OpenDocumentFile(path);
     });
     frame.setHandler(Cmd::FileClose, onActivePage(pages, [](CChildFrame& w) { w.close(); }));
-    frame.setHandler(Cmd::FileSave, onActivePage(pages, [](CChildFrame& w) {
-                         CKestrovaDoc* doc = w.document();
-                         const QString path = doc->GetPathName();
-                         doc->DoSave(QFileInfo(path).isWritable() ? path : QString(), true);
-                     }));
+    frame.setHandler(Cmd::FileSave, onActivePage(pages, [](CChildFrame& w) { w.document()->Save(); }));
     frame.setHandler(Cmd::FileSaveAs, onActivePage(pages, [](CChildFrame& w) {
                          w.document()->DoSave(QString(), true);
                      }));

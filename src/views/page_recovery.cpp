@@ -147,14 +147,17 @@ void PageRecovery::ReportWriteFailure(const QString& error) {
                 {}, Prompts::Icon::Warning);
 }
 
-void PageRecovery::OfferAbandonedPages() {
+void PageRecovery::OfferAbandonedPages(const std::function<void(const QStringList&)>& explainEnd) {
     const auto sessions = store_.claimAbandoned();
     QList<RecoveryRecord> records;
     QStringList problems;
+    QStringList folders;
     for (const auto& session : sessions) {
         records += session->records();
         problems += session->problems();
+        folders << session->folder();
     }
+    if (explainEnd && !folders.isEmpty()) explainEnd(folders);
     if (!problems.isEmpty())
         showMessage(
             QStringLiteral("These recovered pages could not be read and were skipped:\n\n%1")

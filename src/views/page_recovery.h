@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 #include "core/recovery_store.h"
 
@@ -30,8 +31,11 @@ class PageRecovery : public QObject {
     // changed since its last record, so an idle studio stays asleep.
     bool IsSavePending() const { return timer_.isActive(); }
     // Offers the pages that studios no longer running left behind; the records
-    // are removed whatever the answer.
-    void OfferAbandonedPages();
+    // are removed whatever the answer. `explainEnd` first hears the folders of
+    // those studios' sessions, which may tell what ended them.
+    void OfferAbandonedPages(const std::function<void(const QStringList&)>& explainEnd = {});
+    // This studio's recovery folder; empty when there is none.
+    QString folder() const { return store_.isOpen() ? store_.folder() : QString(); }
 
     // The timer's interval; tests shorten it (0 or less restores the default).
     static int SaveInterval();

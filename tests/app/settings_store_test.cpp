@@ -37,7 +37,8 @@ TEST(Settings, StartUpReadsEveryEntryInItsOrder) {
                            "Child maximized", "Active child left", "Active child top",
                            "Active child right", "Active child bottom", "Return caret type",
                            "Encode type", "Detect type", "Default Document Type",
-                           "Default document extension", "Selected Button Browser"}));
+                           "Default document extension", "Selected Button Browser",
+                           "Reload Changed Pages"}));
 }
 
 TEST(Settings, ExitWriteWritesTheLayoutInItsOrder) {

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include "extensions/extension_installer.h"
 #include "extensions/file_transaction.h"
 #include "extensions/manifest_paths.h"
+#include "extensions/package_extraction.h"
+#include "extensions/progress.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
 #include "support/recording_prompts.h"
@@ -220,6 +223,110 @@ TEST_F(Installer, AnUpgradeKilledMidwayIsRolledBackAtTheNextStart) {
     EXPECT_FALSE(FileTransaction::recoverInterrupted()) << "nothing left to recover";
 }
 
+// What a package may not install is refused with the reason, and nothing is
+// installed: a destination cut short by a zero, one that climbs out, a second
+// manifest (it would show as an extension of its own), a file it lacks.
+TEST_F(Installer, RefusedEntriesAreNamedWithTheirReason) {
+    const struct {
+        const char* name;
+        QString source;
+        QString destination;
+        QString reason;
+    } cases[] = {
+        {"zero", "menu.txt", QStringLiteral("$app/Plugins/Menu/menu.txt") + QChar(0) + ".so",
+         "menu.txt to $app/Plugins/Menu/menu.txt\\x00.so: its destination holds a control character"},
+        {"climbs", "menu.txt", "$app/../../outside", "menu.txt to $app/../../outside: it would go outside the "
+                                                     "extensions' folder"},
+        {"manifest", "Other.mxi", "$app/PluginInfo",
+         "Other.mxi to $app/PluginInfo: it would go among the installed extensions' manifests"},
+        {"missing", "absent.txt", "$app/Plugins/Menu", "absent.txt to $app/Plugins/Menu: the package holds no such file"},
+    };
+    for (const auto& c : cases) {
+        const Entries entries{{"bin\\menu.so", "$app/Plugins/Menu"}, {c.source, c.destination}};
+        const QString package = pack("Menu.mxi", manifestXml("Menu", "1.0", entries),
+                                     {{"bin/menu.so", "SO"}, {"menu.txt", "T"}, {"Other.mxi", "<x/>"}},
+                                     home_.file(QStringLiteral("packages/") + c.name));
+        prompts_.clear();
+        EXPECT_EQ(install(package), 0) << c.name;
+        EXPECT_EQ(prompts_.messages(),
+                  QStringList{"The extension cannot be installed: its manifest lists files it may not install.\n" +
+                              c.reason})
+            << c.name;
+        EXPECT_EQ(filesBelow(data()), QStringList()) << c.name;
+    }
+}
+
+// A progress window that ends the process on the spot, with no clean-up at
+// all, when the installation reaches the step it names.
+class KillingProgress : public Progress {
+public:
+    explicit KillingProgress(QString fatalStep) : fatalStep_(std::move(fatalStep)) {}
+    void SetStatusText(const QString& text) override {
+        if (text == fatalStep_) ::raise(SIGKILL);
+    }
+    void SetRange(int) override {}
+    void SetStep(int) override {}
+    void StepIt(int) override {}
+
+private:
+    QString fatalStep_;
+};
+
+// Ten upgrades killed where they leave the most behind (the package extracted,
+// the old files set aside), then what a start does: the data folder is as
+// before and no extraction folder is left but the one a running studio holds.
+TEST_F(Installer, KilledInstallationsLeaveNothingBehindOnceTheStudioStarts) {
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", "SO1")), 1);
+    const QStringList before = filesBelow(data());
+    const QString upgrade = packMenu("Menu.mxi", "2.0", "SO2");
+    const QDir temp(home_.file("tmp"));
+    for (int i = 0; i < 10; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            installer_.setProgressWindows([](const QString&, const QString&) {
+                return std::make_unique<KillingProgress>(QStringLiteral("Copying data..."));
+            });
+            prompts_.answerMessages({Prompts::Yes});
+            install(upgrade);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "install " << i;
+    }
+    ASSERT_EQ(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 10);
+
+    const std::optional<ExtractedPackage> running = ExtractPackage(upgrade, nullptr).package;
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(FileTransaction::recoverInterrupted());
+    EXPECT_EQ(RemoveLeftExtractionFolders(), 10);
+    EXPECT_EQ(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(running->dir->path()).fileName()});
+    EXPECT_EQ(filesBelow(data()), before);
+    EXPECT_EQ(readFile(data("Plugins/Menu/menu.so")), "SO1");
+}
+
+// The transaction folder belongs to the studio installing: another studio
+// starting meanwhile neither rolls it back nor starts a second installation.
+// A folder whose journal is gone (its transaction was over) just goes.
+TEST_F(Installer, ARunningInstallationIsNeverTakenForALeftOne) {
+    FileTransaction running;
+    ASSERT_TRUE(running.open());
+    ASSERT_TRUE(running.creating(data("new.txt")));
+    writeFile(data("new.txt"), "N");
+    EXPECT_FALSE(FileTransaction::recoverInterrupted());
+    FileTransaction second;
+    EXPECT_FALSE(second.open());
+    EXPECT_EQ(readFile(data("new.txt")), "N");
+    EXPECT_TRUE(QFile::exists(data(".install-journal/journal")));
+
+    running.rollback();
+    EXPECT_FALSE(QFile::exists(data("new.txt")));
+    writeFile(data(".install-journal/0"), "a file the last run kept");
+    EXPECT_FALSE(FileTransaction::recoverInterrupted()) << "nothing to undo";
+    EXPECT_FALSE(QFileInfo::exists(data(".install-journal")));
+}
+
 TEST_F(Installer, RemovalKeepsFilesAnotherExtensionListsAndFollowsTheOrder) {
     RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Beta", 1);
     RegistryHive::instance().writeDword(sectionPath(kPluginsOrderSection), "Alpha", 2);
@@ -242,6 +349,10 @@ TEST_F(Installer, RemovalKeepsFilesAnotherExtensionListsAndFollowsTheOrder) {
 }
 
 TEST_F(Installer, ManifestsThatCannotBeInstalled) {
+    const QString kNoFiles = "The extension's manifest lists no file that can be installed.";
+    const QString kRefused = "The extension cannot be installed: its manifest lists files it may not install.\n";
+    const QString kOutside = "it would go outside the extensions' folder";
+    const QString kMissing = "the package holds no such file";
     const Files files{{"a.so", "A"}};
     const QByteArray description = "<description>d</description>";
     const QByteArray fileList = "<files><file source='a.so' destination='$x/P'/></files>";
@@ -254,16 +365,22 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
          {"\"Other\" extension is incompatible with current version of Kestrova."}},
         {"description first", "<e kestrova='true' name='E'>" + description + fileList + "</e>", {}},
         {"no files", "<e kestrova='true' name='E'><p />" + description + "</e>", {}},
-        {"empty file list", "<e kestrova='true' name='E'><p />" + description + "<files></files></e>", {}},
+        {"empty file list", "<e kestrova='true' name='E'><p />" + description + "<files></files></e>", {kNoFiles}},
         {"not a document", "<e kestrova='true' name='E'><products/>" + description + fileList + "</e>", {}},
-        {"climbing destination", manifestXml("E", "1", {{"a.so", "$x/../../evil.so"}}), {}},
-        {"drive destination", manifestXml("E", "1", {{"a.so", "$x/C:/Tools/a.so"}}), {}},
-        {"rooted destination", manifestXml("E", "1", {{"a.so", "$x//tmp/a.so"}}), {}},
-        {"nothing after the first segment", manifestXml("E", "1", {{"a.so", "$x/"}}), {}},
+        {"climbing destination", manifestXml("E", "1", {{"a.so", "$x/../../evil.so"}}),
+         {kRefused + "a.so to $x/../../evil.so: " + kOutside}},
+        {"drive destination", manifestXml("E", "1", {{"a.so", "$x/C:/Tools/a.so"}}),
+         {kRefused + "a.so to $x/C:/Tools/a.so: " + kOutside}},
+        {"rooted destination", manifestXml("E", "1", {{"a.so", "$x//tmp/a.so"}}),
+         {kRefused + "a.so to $x//tmp/a.so: " + kOutside}},
+        {"nothing after the first segment", manifestXml("E", "1", {{"a.so", "$x/"}}),
+         {kRefused + "a.so to $x/: " + kOutside}},
         // sources name files of this package only
-        {"absolute source", manifestXml("E", "1", {{"/etc/passwd", "$x/P"}}), {}},
-        {"climbing source", manifestXml("E", "1", {{"..\\..\\a.so", "$x/P"}}), {}},
-        {"source not in the package", manifestXml("E", "1", {{"b.so", "$x/P"}}), {}},
+        {"absolute source", manifestXml("E", "1", {{"/etc/passwd", "$x/P"}}),
+         {kRefused + "/etc/passwd to $x/P: " + kMissing}},
+        {"climbing source", manifestXml("E", "1", {{"..\\..\\a.so", "$x/P"}}),
+         {kRefused + "..\\..\\a.so to $x/P: " + kMissing}},
+        {"source not in the package", manifestXml("E", "1", {{"b.so", "$x/P"}}), {kRefused + "b.so to $x/P: " + kMissing}},
         {"plug-in file not installed", manifestXml("E", "1", {{"a.so", ""}, {"a.so", "$x/P/copy.txt"}}),
          {"The plug-in file a.so of \"E\" is not among the files the package installs."}},
         {"name too long", manifestXml(QString(300, 'n'), "1", {{"a.so", "$x/P"}}), {"Incorrect format of file?"}},

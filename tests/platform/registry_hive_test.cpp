@@ -311,6 +311,21 @@ TEST(RegistryHive, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_TRUE(readAll(path).contains("\"Site\"=\"kept\""));
 }
 
+// A settings file that is a loop of links is neither taken for a missing file
+// nor replaced by a regular one.
+TEST(RegistryHive, ASymlinkLoopIsReportedAndLeftAlone) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    ASSERT_TRUE(QFile::link(home.file("other.reg"), path));
+    ASSERT_TRUE(QFile::link(path, home.file("other.reg")));
+    RegistryHive hive(path);
+    EXPECT_FALSE(hive.writeDword(kKey, "a", 1));
+    const QString problem = hive.takeLoadProblem();
+    EXPECT_TRUE(problem.contains("cannot be read: Too many levels of symbolic links")) << problem.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), home.file("other.reg"));
+}
+
 TEST(RegistryHive, ABrokenFileThatCannotBeMovedIsReportedAsSuchAndKept) {
     TempHome home;
     const QString path = home.file("hive.reg");

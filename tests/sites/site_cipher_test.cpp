@@ -83,18 +83,18 @@ TEST(SitePassword, MalformedStoredFormsReadEmpty) {
     for (const auto& [name, stored] : cases) EXPECT_EQ(DecipherSitePassword(stored, kKey), "") << name;
 }
 
-TEST(SitePassword, KeyComesFromTheSettingWithTheBuiltInDefault) {
+TEST(SitePassword, OldKeyComesFromTheSettingWithTheBuiltInDefault) {
     TempHome home;
-    const Rc6::Key builtIn = SitePasswordKey();
+    const Rc6::Key builtIn = LegacySitePasswordKey();
     const QByteArray stored = EncipherSitePassword("secret", builtIn);
 
     RegistryHive::instance().writeBinary(sectionPath(kSettingsSection),
                                          QString::fromLatin1(kSitePasswordKeyEntry), "too short");
-    EXPECT_EQ(SitePasswordKey(), builtIn) << "a value of the wrong size is passed over";
+    EXPECT_EQ(LegacySitePasswordKey(), builtIn) << "a value of the wrong size is passed over";
 
     RegistryHive::instance().writeBinary(sectionPath(kSettingsSection),
                                          QString::fromLatin1(kSitePasswordKeyEntry),
                                          QByteArray(reinterpret_cast<const char*>(kKey.data()), 16));
-    EXPECT_EQ(SitePasswordKey(), kKey);
-    EXPECT_NE(DecipherSitePassword(stored, SitePasswordKey()), "secret");
+    EXPECT_EQ(LegacySitePasswordKey(), kKey);
+    EXPECT_NE(DecipherSitePassword(stored, LegacySitePasswordKey()), "secret");
 }

@@ -192,6 +192,14 @@ TEST_F(SiteDefinitionTest, TheFtpPageSaysWhereThePasswordIsKept) {
         const QLabel* place = ftp(dialog)->passwordPlaceLabel();
         EXPECT_EQ(place->text(), c.shown);
         EXPECT_EQ(place->accessibleName(), c.shown) << "read out by assistive technology";
+
+        // Where no keychain answers, the user learns what keeps a saved password.
+        ftp(dialog)->SetPasswordStorage({false, "/home/u/.config/Zondrivet/site-password.key"});
+        const QString withoutKeychain =
+            "No keychain answers on this desktop: a saved password is stored in the settings file, "
+            "enciphered with a key kept on this computer in /home/u/.config/Zondrivet/site-password.key.";
+        EXPECT_EQ(place->text(), withoutKeychain);
+        EXPECT_EQ(place->accessibleName(), withoutKeychain);
     }
 }
 

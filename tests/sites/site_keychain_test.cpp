@@ -46,10 +46,7 @@ QString keychainEntry(const QString& site) {
                                  .value_or("<missing>"));
 }
 
-QByteArray settingsFile() {
-    QFile file(Environment::registryFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+Rc6::Key installationKey() { return SitePasswordKeyFile().read().value_or(Rc6::Key{}); }
 
 class SiteStore : public ::testing::Test {
 protected:
@@ -91,7 +88,7 @@ TEST_F(NoKeychain, WithoutASecretServiceTheSettingsKeepThePasswordAsBefore) {
     ASSERT_TRUE(sites.AddSite(ftpSite("Shop")));
     EXPECT_TRUE(prompts.records().empty());
     EXPECT_EQ(sites.FindSite("Shop")->ftpPasswordInKeychain, 0);
-    EXPECT_EQ(storedPassword("Shop"), EncipherSitePassword(kPassword.toUtf8(), SitePasswordKey()));
+    EXPECT_EQ(storedPassword("Shop"), EncipherSitePassword(kPassword.toUtf8(), installationKey()));
     EXPECT_FALSE(keychainMark("Shop")) << "the settings file keeps its form";
     EXPECT_EQ(*reload(&keychain)->FindSite("Shop"), ftpSite("Shop"));
 
@@ -113,7 +110,7 @@ TEST_F(Keychain, PasswordsAreKeptThereAndFollowTheirSite) {
     EXPECT_EQ(inKeychain(added), kPassword);
     EXPECT_EQ(storedPassword("Shop"), "");
     EXPECT_EQ(keychainMark("Shop"), 1u);
-    EXPECT_FALSE(settingsFile().contains(EncipherSitePassword(kPassword.toUtf8(), SitePasswordKey()).left(16)));
+    EXPECT_FALSE(QFile::exists(SitePasswordKeyFile().path())) << "no key is made for the keychain's passwords";
 
     const auto loaded = reload(&keychain);
     ASSERT_TRUE(loaded->FindSite("Shop"));
@@ -213,7 +210,7 @@ TEST_F(Keychain, ATimeOutFallsBackToTheSettingsWithAMessage) {
     EXPECT_EQ(prompts.messages(),
               QStringList{"The FTP password of the site \"Slow\" could not be put into the keychain; "
                           "the settings keep it enciphered.\nThe keychain did not answer within 0.3 seconds."});
-    EXPECT_EQ(DecipherSitePassword(storedPassword("Slow"), SitePasswordKey()), kPassword.toUtf8());
+    EXPECT_EQ(DecipherSitePassword(storedPassword("Slow"), installationKey()), kPassword.toUtf8());
     EXPECT_FALSE(keychainMark("Slow"));
 
     // The keychain is not asked again in this run: no second wait, no second message.
@@ -223,7 +220,7 @@ TEST_F(Keychain, ATimeOutFallsBackToTheSettingsWithAMessage) {
         << "a call after the time-out waited for the keychain again";
     ASSERT_TRUE(sites.AddSite(ftpSite("Slower")));
     EXPECT_TRUE(prompts.records().empty());
-    EXPECT_EQ(DecipherSitePassword(storedPassword("Slower"), SitePasswordKey()), kPassword.toUtf8());
+    EXPECT_EQ(DecipherSitePassword(storedPassword("Slower"), installationKey()), kPassword.toUtf8());
     ::kill(keyring, SIGCONT);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <thread>
 
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
@@ -92,10 +93,12 @@ TEST_F(SitesTest, SavedSiteHoldsTheThirteenValuesUnderTheirNames) {
 
 TEST_F(SitesTest, EveryFieldAndPasswordsOfAnyLengthSurviveARestart) {
     // Look for a password whose stored form holds a zero byte.
+    QString error;
+    const Rc6::Key key = SitePasswordKeyFile().readOrCreate(error).value();
     QString withZero;
     for (int n = 0; withZero.isEmpty(); ++n) {
         const QString candidate = QStringLiteral("pw%1").arg(n);
-        if (EncipherSitePassword(candidate.toUtf8(), SitePasswordKey()).contains('\0'))
+        if (EncipherSitePassword(candidate.toUtf8(), key).contains('\0'))
             withZero = candidate;
     }
     const std::pair<const char*, QString> passwords[] = {
@@ -285,4 +288,98 @@ TEST_F(SitesTest, NamesTakenByAnotherRunningStudioAreNotOfferedOrOverwritten) {
     EXPECT_EQ(copy, "Shop copy0");
     EXPECT_EQ(RegistryHive(Environment::registryFilePath()).readString(siteKey("Unnamed Site 1"), "SitePath"),
               "/srv/theirs");
+}
+
+// Without a keychain the settings keep the password enciphered with a key of
+// this installation's own, in a file beside them: the settings file alone
+// (with the program and its built-in key) does not give the password back.
+TEST_F(SitesTest, APasswordInTheSettingsNeedsTheKeyFileBesideThem) {
+    const QString password = "s3cret password";
+    ASSERT_TRUE(sites.AddSite(ftpSite("Shop", password)));
+    const SitePasswordKeyFile keyFile;
+    QFile key(keyFile.path());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray keyBytes = key.readAll();
+    key.close();
+    EXPECT_EQ(keyBytes.size(), 16);
+    EXPECT_EQ(key.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(*reload()->FindSite("Shop"), ftpSite("Shop", password));
+
+    QFile settingsFile(Environment::registryFilePath());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray settingsText = settingsFile.readAll();
+    EXPECT_FALSE(settingsText.contains(keyBytes.toHex()) || settingsText.contains(keyBytes));
+    const QByteArray stored = RegistryHive::instance().readString(siteKey("Shop"), "TestServerFtpPassword").value();
+    EXPECT_NE(DecipherSitePassword(stored, LegacySitePasswordKey()), password.toUtf8());
+
+    // The settings file carried to another computer (or read without the key).
+    ASSERT_TRUE(QFile::remove(keyFile.path()));
+    const auto elsewhere = reload();
+    EXPECT_EQ(elsewhere->FindSite("Shop")->ftpPassword, "");
+    EXPECT_EQ(prompts.messages(),
+              QStringList{"The FTP passwords of these sites cannot be read: the key they were enciphered with "
+                          "is missing from " + keyFile.path() + ".\nShop\n"
+                          "Please enter them again in the sites' definitions."});
+
+    // Another installation has a key of its own.
+    ASSERT_TRUE(sites.AddSite(ftpSite("Blog", password)));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_NE(key.readAll(), keyBytes);
+}
+
+// A password stored with the key every installation shared is still read, and
+// is enciphered with the installation's key once the site is saved again.
+TEST_F(SitesTest, PasswordsUnderTheOldKeyAreReadAndMoveToTheNewKeyWhenSaved) {
+    const QByteArray password = "old password";
+    ASSERT_TRUE(sites.AddSite(CZDKSiteItem("Old", "/srv/old")));
+    ASSERT_TRUE(RegistryHive::instance().writeString(siteKey("Old"), "TestServerFtpPassword",
+                                 EncipherSitePassword(password, LegacySitePasswordKey())));
+    const auto loaded = reload();
+    EXPECT_EQ(loaded->FindSite("Old")->ftpPassword.toUtf8(), password);
+    EXPECT_FALSE(QFile::exists(SitePasswordKeyFile().path())) << "reading makes no key";
+
+    ASSERT_TRUE(loaded->UpdateSite(*loaded->FindSite("Old"), "Old"));
+    const QByteArray stored = RegistryHive::instance().readString(siteKey("Old"), "TestServerFtpPassword").value();
+    EXPECT_EQ(DecipherSitePassword(stored, SitePasswordKeyFile().read().value()), password);
+    EXPECT_EQ(reload()->FindSite("Old")->ftpPassword.toUtf8(), password);
+    EXPECT_TRUE(prompts.records().empty());
+}
+
+// A key file that does not hold a key is never replaced (passwords may need
+// it back); a password cannot be stored until it is mended, and the user hears why.
+TEST_F(SitesTest, AKeyFileThatHoldsNoKeyRefusesThePasswordAndStaysAsItIs) {
+    const SitePasswordKeyFile keyFile;
+    ASSERT_TRUE(QDir().mkpath(Environment::settingsFolder()));
+    QFile damaged(keyFile.path());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("short");
+    damaged.close();
+
+    EXPECT_FALSE(sites.AddSite(ftpSite("Shop", "pw")));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(
+        "The FTP password of the site \"Shop\" cannot be stored: the key it is enciphered with cannot be "
+        "kept in " + keyFile.path() + ".\n"));
+    EXPECT_FALSE(sites.FindSite("Shop"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), "short");
+    EXPECT_TRUE(sites.AddSite(ftpSite("Shop", ""))) << "a site without a password needs no key";
+}
+
+// Studios making the key at once agree on one, and leave no half-made key.
+TEST(SitePasswordKey, MadeOnceWhateverTheRace) {
+    TempHome home;
+    constexpr int kMakers = 8;
+    std::vector<std::optional<Rc6::Key>> keys(kMakers);
+    std::vector<std::thread> makers;
+    for (auto& key : keys)
+        makers.emplace_back([&key] {
+            QString error;
+            key = SitePasswordKeyFile().readOrCreate(error);
+        });
+    for (auto& maker : makers) maker.join();
+    for (const auto& key : keys) EXPECT_EQ(key, SitePasswordKeyFile().read());
+    EXPECT_TRUE(keys[0]);
+    EXPECT_EQ(QDir(Environment::settingsFolder()).entryList(QDir::Files | QDir::Hidden).filter("site-password"),
+              QStringList{"site-password.key"});
 }
