@@ -104,6 +104,8 @@ void CFtpPropServerDlg::FillFrom(const CZDKSiteItem& record) {
     passwordInKeychain_ = record.ftpPasswordInKeychain == 1;
     passwordStored_ = !record.ftpPassword.isEmpty();
     showPasswordPlace();
+    trusted_ = record.ftpTrustedFingerprint;
+    showTrust();
 }
 
 void CFtpPropServerDlg::SetPasswordStorage(const SitePasswordStorage& storage) {
@@ -114,8 +116,6 @@ void CFtpPropServerDlg::SetPasswordStorage(const SitePasswordStorage& storage) {
 void CFtpPropServerDlg::showPasswordPlace() {
     passwordPlace_->setText(passwordPlace(passwordInKeychain_, passwordStored_, storage_));
     passwordPlace_->setAccessibleName(passwordPlace_->text());
-    trusted_ = record.ftpTrustedFingerprint;
-    showTrust();
 }
 
 void CFtpPropServerDlg::showTrust() {
