@@ -9,10 +9,11 @@ struct CommandLine {
     enum class Action { Run, ShowHelp, ShowVersion, Fail };
 
     Action action = Action::Run;
-    // The page to open, or empty.
-    QString page;
-    // An extension package to install through the Plugin Manager, or empty.
-    QString package;
+    // The pages to open and the extension packages (.mxp) to install through
+    // the Plugin Manager, in the order named.
+    QStringList files;
+    // A studio of its own, even when one is running already.
+    bool newWindow = false;
     // Where to save a picture of the main window after start-up, or empty.
     QString screenshot;
     // Printed before exiting: help and version to standard output, a failure
