@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "support/session_bus.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -69,25 +70,6 @@ std::optional<Node> find(const QDBusConnection& bus, const Node& root, const QSt
     }
     return std::nullopt;
 }
-
-// A private session bus, with the accessibility bus it starts on demand.
-class SessionBus {
-  public:
-    SessionBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The text changes the studio announces on the bus, as "insert 4 xy".
 class TextChanges : public QObject {

@@ -14,6 +14,7 @@
 
 #include "document/recent_file_list.h"
 #include "platform/environment.h"
+#include "support/session_bus.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -25,24 +26,6 @@ bool waitFor(const std::function<bool()>& condition, int ms = 60000) {
         if (condition()) return true;
     return condition();
 }
-
-// A private session bus for the studios of one test.
-class SessionBus {
-public:
-    SessionBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
