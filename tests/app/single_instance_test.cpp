@@ -73,7 +73,7 @@ protected:
 TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesToTheRunningStudio) {
     SessionBus session;
     ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection bus = QDBusConnection::connectToBus(session.address(), "test-bus");
+    QDBusConnection bus = QDBusConnection::connectToBus(session.address(), session.address());
     const QString socket = Environment::settingsFolder() + "quorvane.socket";
     const struct {
         const char* transport;
@@ -104,7 +104,7 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesToTheRunningStudio) {
 TEST_F(SingleInstanceTest, AStudioKilledDuringTheHandOverLosesNothing) {
     SessionBus session;
     ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection bus = QDBusConnection::connectToBus(session.address(), "test-bus");
+    QDBusConnection bus = QDBusConnection::connectToBus(session.address(), session.address());
     QProcess& first = start({}, session.address());
     ASSERT_TRUE(waitFor([&] { return bus.interface()->isServiceRegistered(kService).value(); }));
     // The first studio cannot answer; the second connects and asks it.

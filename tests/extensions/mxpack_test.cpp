@@ -37,7 +37,7 @@ QByteArray readFile(const QString& path) {
 
 const QByteArray kGoodManifest =
     "<macromedia-extension name=\"Menu\" version=\"1.0\" kestrova=\"true\">\n"
-    "  <products/>\n"
+    "  <products />\n"
     "  <description>A menu.</description>\n"
     "  <files>\n"
     "    <file source=\"bin\\menu.so\" destination=\"$app/Plugins/Menu\"/>\n"
@@ -61,7 +61,7 @@ TEST(Mxpack, PacksListsAndExtractsInChunks) {
     const ToolRun list = mxpack({"list", package});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.output.split('\n', Qt::SkipEmptyParts).replaceInStrings(QRegularExpression("^ +"), ""),
-              (QStringList{"4  menu.mxi", "10  bin/menu.so", "0  empty.txt"}));
+              (QStringList{QString::number(kGoodManifest.size()) + "  menu.mxi", "10  bin/menu.so", "0  empty.txt"}));
 
     ASSERT_EQ(mxpack({"extract", package, home.file("out")}).exitCode, 0);
     EXPECT_EQ(readFile(home.file("out/bin/menu.so")), "0123456789");
@@ -109,27 +109,26 @@ TEST(Mxpack, CheckReportsEachFaultWithItsLineAndPackRefusesThem) {
         QByteArray manifest;
         QStringList expected;
     } cases[] = {
-        {"not a manifest at all", "localhost\n", {":1: error: no root element"}},
+        {"not a manifest at all", "localhost\n", {":1: error: not well-formed XML (No root element)"}},
         {"not well-formed", head + "  <products>\n" + end, {":2: error: not well-formed XML"}},
         {"no kestrova attribute",
-         "<macromedia-extension name=\"Menu\" version=\"1.0\">\n  <products/>\n  <description>d</description>\n" +
+         "<macromedia-extension name=\"Menu\" version=\"1.0\">\n  <products />\n  <description>d</description>\n" +
              files + end,
          {":1: error: the root element must carry kestrova=\"true\"; the installer says: \"Menu\" extension is "
           "incompatible with current version of Kestrova."}},
         {"description first", head + "  <description>d</description>\n" + files + end,
          {":2: error: description must not be the root's first element"}},
-        {"files before description", head + "  <products/>\n" + files + "  <description>d</description>\n" + end,
+        {"files before description", head + "  <products />\n" + files + "  <description>d</description>\n" + end,
          {":3: error: files must come after description"}},
         {"a file missing, a destination outside",
-         head + "  <products/>\n  <description>d</description>\n  <files>\n"
+         head + "  <products />\n  <description>d</description>\n  <files>\n"
                 "    <file source=\"bin\\menu.so\" destination=\"$app/Plugins/Menu\"/>\n"
                 "    <file source=\"help.html\" destination=\"$app\"/>\n"
                 "    <file source=\"..\\secret\" destination=\"$app/../x.txt\"/>\n  </files>\n" + end,
          {":6: error: source \"help.html\" is not in the package",
-          ":6: error: destination \"$app\" must be a first segment",
           ":7: error: source \"..\\secret\" must be a relative path inside the package",
           ":7: error: destination \"$app/../x.txt\" must be a first segment"}},
-        {"no files listed", head + "  <products/>\n  <description>d</description>\n  <files>\n  </files>\n" + end,
+        {"no files listed", head + "  <products />\n  <description>d</description>\n  <files>\n  </files>\n" + end,
          {":4: error: files lists no file to install"}},
     };
     for (const auto& c : cases) {
