@@ -1,7 +1,6 @@
 // The page model on its own: no windows, no studio, an editor held in memory.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -12,6 +11,7 @@
 #include "document/page_events.h"
 #include "document/page_host.h"
 #include "document/text_update.h"
+#include "support/growth.h"
 #include "support/recording_prompts.h"
 #include "support/temp_home.h"
 
@@ -114,13 +114,16 @@ TEST(PageDeclaration, NamesTheCodePage) {
 }
 
 // Each unfinished "charset=" used to be read to the end of the page: two
-// megabytes of them took minutes.
-TEST(PageDeclaration, ManyUnfinishedDeclarationsAreReadQuickly) {
-    const QByteArray page = QByteArray("charset=").repeated(250000) + "<meta charset=\"utf-8\">";
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(CharsetFromDeclaration(page), 65001);
-    EXPECT_LT(timer.elapsed(), 5000);
+// megabytes of them took minutes, the time growing with the square of their number.
+TEST(PageDeclaration, ManyUnfinishedDeclarationsAreReadInOnePass) {
+    const auto pageOf = [](qsizetype count) {
+        return QByteArray("charset=").repeated(count) + "<meta charset=\"utf-8\">";
+    };
+    EXPECT_EQ(CharsetFromDeclaration(pageOf(250000)), 65001);
+    const double growth = fourfoldGrowthOf(30000, pageOf, [](const QByteArray& page) {
+        EXPECT_EQ(CharsetFromDeclaration(page), 65001);
+    });
+    EXPECT_LT(growth, 6.0) << "four times the declarations took " << growth << " times as long";
 }
 
 TEST(PageDecoding, TheFallbackComesFromTheDefaultsGiven) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include "extensions/xml_reader.h"
 #include "extensions/xml_text.h"
+#include "support/growth.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -84,13 +84,15 @@ TEST(XmlReader, RepairsMissingEndTags) {
     EXPECT_EQ(deep.GetStatusText(), "Root element has sibling");
 
     // End tags that match no open element cost no scan of all the open ones each
-    // (a scan made this a minute's work).
-    QElapsedTimer clock;
-    clock.start();
-    CXmlReader unmatched("<r>" + QByteArray("<a>").repeated(100000) + QByteArray("</b>").repeated(100000) +
-                         "</r>");
-    EXPECT_EQ(unmatched.GetStatusText(), "No start tag for end tag 'b' at offset 300003");
-    EXPECT_LT(clock.elapsed(), 5000);
+    // (a scan made this a minute's work, growing with the square of the tags).
+    const auto unmatched = [](qsizetype count) {
+        return "<r>" + QByteArray("<a>").repeated(count) + QByteArray("</b>").repeated(count) + "</r>";
+    };
+    EXPECT_EQ(CXmlReader(unmatched(100000)).GetStatusText(), "No start tag for end tag 'b' at offset 300003");
+    const double growth = fourfoldGrowthOf(25000, unmatched, [](const QByteArray& text) {
+        EXPECT_FALSE(CXmlReader(text).IsValidDocument());
+    });
+    EXPECT_LT(growth, 6.0) << "four times the end tags took " << growth << " times as long";
 
     // An end tag whose name goes on after '/', '=', '[' or ']' ends the element of the shorter name.
     EXPECT_TRUE(CXmlReader("<a><b></b/x></a>").IsValidDocument());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,17 +111,19 @@ TEST_F(TransferManagerTest, CancelEndsRunningAndPendingJobs) {
     for (int i = 1; i <= 6; ++i) local(QString::number(i), QByteArray(4 << 20, 'z'));
     for (int i = 1; i <= 6; ++i)
         manager_.AddUpload(targetOf(server_), local_.filePath(QString::number(i)), QString::number(i), "/", 2, 1, 1);
-    QElapsedTimer clock;
-    clock.start();
     manager_.CancelAll();
     EXPECT_TRUE(manager_.pending().empty());
     ASSERT_TRUE(allReported(6));
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(manager_.RunningCount(), 0);
     for (int i = 3; i <= 6; ++i)
         EXPECT_EQ(reports_[i], std::make_pair(false, QStringLiteral("[%1] \"%1\" upload cancelled.").arg(i)));
-    // Those that never started never reached the server.
+    // Those that never started never reached the server, nor opened a
+    // connection; none that was cancelled tried again.
     EXPECT_FALSE(QFile::exists(server_.root() + "6"));
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_FALSE(phases_[i].contains("Retrying")) << i;
+        if (i >= 3) EXPECT_FALSE(phases_[i].contains("Connecting")) << i;
+    }
 }
 
 TEST_F(TransferManagerTest, ARefusedServerEndsEveryAttemptWithTheErrorText) {

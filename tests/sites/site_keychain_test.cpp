@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -219,10 +218,10 @@ TEST_F(Keychain, ATimeOutFallsBackToTheSettingsWithAMessage) {
 
     // The keychain is not asked again in this run: no second wait, no second message.
     prompts.clear();
-    QElapsedTimer timer;
-    timer.start();
+    EXPECT_FALSE(slow.isAvailable());
+    EXPECT_EQ(slow.write("Slow", kPassword).result, SiteKeychain::Result::Unavailable)
+        << "a call after the time-out waited for the keychain again";
     ASSERT_TRUE(sites.AddSite(ftpSite("Slower")));
-    EXPECT_LT(timer.elapsed(), 300);
     EXPECT_TRUE(prompts.records().empty());
     EXPECT_EQ(DecipherSitePassword(storedPassword("Slower"), SitePasswordKey()), kPassword.toUtf8());
     ::kill(keyring, SIGCONT);

@@ -7,10 +7,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "support/growth.h"
 #include "support/recording_prompts.h"
 #include "views/editor_style.h"
 #include "views/find_replace_dialog.h"
@@ -37,6 +37,15 @@ protected:
     long send(unsigned msg, unsigned long w = 0, long l = 0) { return view.SendScintilla(msg, w, l); }
     // One character added at the caret, as a keystroke adds it.
     void addCharacter(const char* character) { send(Sci::SCI_ADDTEXT, 1, reinterpret_cast<long>(character)); }
+    // Twenty characters typed and taken back at the caret, each edit shown.
+    void editAtTheEnd() {
+        for (int i = 0; i < 20; ++i) {
+            addCharacter("x");
+            QApplication::processEvents();
+            send(Sci::SCI_DELETEBACK);
+            QApplication::processEvents();
+        }
+    }
     int styleAt(const QByteArray& text, const QByteArray& word) {
         view.SetEditorText(text);
         send(Sci::SCI_COLOURISE, 0, -1);
@@ -158,9 +167,10 @@ TEST_F(EditorView, LoadedTextIsToldOnceAndCannotBeUndone) {
 }
 
 // With word wrap on, a page of megabytes still goes in in a moment, read from
-// a file or put in whole by an edit (Scintilla wrapping the text as it went in
-// took seconds), and shows wrapped.
-TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
+// a file or put in whole by an edit: Scintilla wrapped the whole text as it
+// went in, which took seconds. Only what shows is wrapped at once, and the
+// page shows wrapped.
+TEST_F(EditorView, ALargePageGoesInUnwrappedWithWordWrapOn) {
     view.ApplyWordWrap(true);
     view.show();
     const QByteArray page =
@@ -169,11 +179,11 @@ TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
         {"read", &CKestrovaView::LoadEditorText}, {"edit", &CKestrovaView::SetEditorText}};
     for (const auto& [name, putText] : ways) {
         view.SetEditorText("short");
-        QElapsedTimer timer;
-        timer.start();
         (view.*putText)(page);
+        const long lastLine = send(Sci::SCI_GETLINECOUNT) - 1;
+        EXPECT_EQ(send(Sci::SCI_VISIBLEFROMDOCLINE, lastLine), lastLine)
+            << name << ": the lines were wrapped as the text went in";
         QApplication::processEvents();
-        EXPECT_LT(timer.elapsed(), 1000) << name << ": wrapping the text as it went in took about 2 s here";
         EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), 1) << name;
         EXPECT_GT(send(Sci::SCI_WRAPCOUNT, 0), 1) << name << ": the first line shows wrapped";
         EXPECT_TRUE(view.EditorBytes() == page) << name;
@@ -184,10 +194,11 @@ TEST_F(EditorView, ALargePageGoesInQuicklyWithWordWrapOn) {
 // after it cost a pass over the text before it: QScintilla counted the
 // characters from the start of the page for each change and, through the
 // accessibility interface it made for the editor, for each caret move, a
-// tenth of a second each at the end of 16 MB; nor does the first keystroke
-// move the text to a larger buffer. Assistive technology, when it listens, is
-// still told what changed.
-TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
+// tenth of a second each at the end of 16 MB, so edits at the end of a page
+// four times as large took about four times as long; nor does the first
+// keystroke move the text to a larger buffer. Assistive technology, when it
+// listens, is still told what changed.
+TEST_F(EditorView, EditsAtTheEndOfALargePageCostNoPassOverIt) {
     const QByteArray page =
         pageOfLines("<p>" + QByteArray("some words ").repeated(8) + "</p>\n", 16 * kMegabyte);
     view.show();
@@ -202,15 +213,7 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     send(Sci::SCI_DELETEBACK);
     EXPECT_EQ(textStart(), buffer) << "the first keystroke copied the text into a larger buffer";
     QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 20; ++i) {
-        addCharacter("x");
-        QApplication::processEvents();
-        send(Sci::SCI_DELETEBACK);
-        QApplication::processEvents();
-    }
-    EXPECT_LT(timer.elapsed(), 1000) << "40 edits took several seconds here";
+    editAtTheEnd();
     EXPECT_EQ(told, 42);
     EXPECT_TRUE(view.EditorBytes() == page);
 
@@ -226,6 +229,19 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageAreQuick) {
     addCharacter("z");
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(told, 45);
+
+    // Nothing is styled in the background, so that only the edits are timed.
+    send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_NONE);
+    const double growth = fourfoldGrowth(
+        kMegabyte,
+        [&](qsizetype size) {
+            view.LoadEditorText(pageOfLines("<p>" + QByteArray("some words ").repeated(8) + "</p>\n", size));
+            send(Sci::SCI_DOCUMENTEND);
+            QApplication::processEvents();
+        },
+        [this] { editAtTheEnd(); });
+    EXPECT_LT(growth, 2.0) << "edits at the end of a page four times as large took " << growth
+                           << " times as long";
 }
 
 // A large page is styled while the studio is idle, in short slices, so going
@@ -236,16 +252,15 @@ TEST_F(EditorView, ALargePageIsStyledInTheBackground) {
         pageOfLines("<p class=\"x\">" + QByteArray("some words ").repeated(8) + "</p>\n", 8 * kMegabyte);
     view.show();
     view.LoadEditorText(page);
-    QElapsedTimer timer;
-    timer.start();
-    qint64 longestTurn = 0;
-    while (send(Sci::SCI_GETENDSTYLED) < page.size() && timer.elapsed() < 5000) {
-        const qint64 before = timer.elapsed();
+    int turns = 0;
+    long largestSlice = 0;
+    for (long styled = send(Sci::SCI_GETENDSTYLED); styled < page.size() && turns < 100000; ++turns) {
         QApplication::processEvents();
-        longestTurn = std::max(longestTurn, timer.elapsed() - before);
+        largestSlice = std::max(largestSlice, send(Sci::SCI_GETENDSTYLED) - styled);
+        styled = send(Sci::SCI_GETENDSTYLED);
     }
     EXPECT_EQ(send(Sci::SCI_GETENDSTYLED), page.size()) << "only what shows was styled";
-    EXPECT_LT(longestTurn, 250);
+    EXPECT_LT(largestSlice, page.size() / 2) << "styled in " << turns << " turns";
 }
 
 TEST_F(EditorView, TextKeepsZeroBytes) {
@@ -274,7 +289,7 @@ TEST_F(EditorView, ReplaceAllAndNotFound) {
 // replacement), the last one is left selected and one undo takes all back.
 // Thousands of matches take a moment: each was selected, which took the X
 // selection every time, 10 s for the page below on a desktop.
-TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
+TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndSelectsOnce) {
     const QByteArray many = pageOfLines("<p>one two three four</p>\n", 2 * kMegabyte);
     const struct {
         QByteArray text, what, with;
@@ -301,10 +316,7 @@ TEST_F(EditorView, ReplaceAllHonoursTheOptionsAndIsQuick) {
         int selectionsTaken = 0;  // each takes the X selection
         const auto counting = QObject::connect(&view, &QsciScintillaBase::QSCN_SELCHANGED,
                                                [&selectionsTaken] { ++selectionsTaken; });
-        QElapsedTimer timer;
-        timer.start();
         dialog.ReplaceAll();
-        EXPECT_LT(timer.elapsed(), 1000) << c.what.constData();
         EXPECT_LE(selectionsTaken, 2) << c.what.constData();
         QObject::disconnect(counting);
         EXPECT_TRUE(view.EditorBytes() == c.expected) << c.what.constData();
