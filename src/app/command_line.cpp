@@ -56,6 +56,12 @@ bool IsExtensionPackage(const QString& path) {
     return path.endsWith(QStringLiteral(".mxp"), Qt::CaseInsensitive);
 }
 
+NamedFiles SortNamedFiles(const QStringList& files) {
+    NamedFiles sorted;
+    for (const QString& file : files) (IsExtensionPackage(file) ? sorted.packages : sorted.pages) << file;
+    return sorted;
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     const QString program = programName(arguments);
     QCommandLineParser parser;

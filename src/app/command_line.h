@@ -31,3 +31,10 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Whether a file named on the command line is an extension package (".mxp",
 // in any letter case) rather than a page.
 bool IsExtensionPackage(const QString& path);
+
+// Files named on a command line, pages and packages apart, each in its order.
+struct NamedFiles {
+    QStringList pages;
+    QStringList packages;
+};
+NamedFiles SortNamedFiles(const QStringList& files);

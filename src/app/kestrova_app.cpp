@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "app/about_dialog.h"
-#include "app/command_line.h"
 #include "core/session_restore.h"
 #include "document/kestrova_doc.h"
 #include "document/line_breaks.h"
@@ -313,14 +312,9 @@ void CKestrovaApp::InstallPackagesLater(const QStringList& packages) {
     QTimer::singleShot(0, this, [this, packages] { ShowPluginManager(packages); });
 }
 
-void CKestrovaApp::OpenFiles(const QStringList& files) {
-    QStringList packages;
-    for (const QString& file : files) {
-        if (IsExtensionPackage(file))
-            packages << file;
-        else if (docTemplate_)
-            docTemplate_->OpenDocumentFile(file);
-    }
+void CKestrovaApp::OpenFiles(const QStringList& pages, const QStringList& packages) {
+    if (docTemplate_)
+        for (const QString& page : pages) docTemplate_->OpenDocumentFile(page);
     if (!packages.isEmpty()) InstallPackagesLater(packages);
     if (!mainWindow_) return;
     if (mainWindow_->isMinimized()) mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);

@@ -98,7 +98,7 @@ public:
     void InstallPackagesLater(const QStringList& packages);
     // Files handed over by a later start: opens the pages, installs the
     // packages and brings the main window forward.
-    void OpenFiles(const QStringList& files);
+    void OpenFiles(const QStringList& pages, const QStringList& packages);
 
     // The installed plug-ins as commands, and the state of the running one.
     CZDKPlugins& plugins() override { return plugins_; }

@@ -119,16 +119,17 @@ int main(int argc, char** argv) {
         instance.Listen();
     }
 
-    QStringList pages;
-    QStringList packages;
-    for (const QString& file : files) (IsExtensionPackage(file) ? packages : pages) << file;
+    const NamedFiles named = SortNamedFiles(files);
     CKestrovaApp app;
-    if (!app.InitInstance(pages)) {
+    if (!app.InitInstance(named.pages)) {
         app.ExitInstance();
         return 1;
     }
-    if (!packages.isEmpty()) app.InstallPackagesLater(packages);
-    instance.SetReceiver([&app](const QStringList& handedOver) { app.OpenFiles(handedOver); });
+    if (!named.packages.isEmpty()) app.InstallPackagesLater(named.packages);
+    instance.SetReceiver([&app](const QStringList& handedOver) {
+        const NamedFiles received = SortNamedFiles(handedOver);
+        app.OpenFiles(received.pages, received.packages);
+    });
     if (!command.screenshot.isEmpty()) scheduleScreenshot(app, command.screenshot);
     qapp->exec();
     return app.ExitInstance();
