@@ -1,5 +1,7 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD ?= build
+# The build `make install` installs from: release flags, no tests.
+RELEASE_BUILD ?= build-release
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The publishing tests: the only code that runs on threads of its own.
@@ -39,12 +41,17 @@ screenshots: build
 
 # `make install` puts the studio under /usr/local (PREFIX=/usr for another
 # prefix; DESTDIR=/some/stage to stage it); `make uninstall` removes exactly
-# what the last install listed in $(BUILD)/install_manifest.txt.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+# what the last install listed in $(RELEASE_BUILD)/install_manifest.txt. It
+# installs no Debian packages and builds only what it installs, in a release
+# build of its own.
+install:
+	test -f $(RELEASE_BUILD)/build.ninja || \
+	  cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) --target installable
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_BUILD) --target uninstall
 
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS)
@@ -66,4 +73,4 @@ fuzz: setup
 	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

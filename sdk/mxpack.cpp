@@ -1,22 +1,28 @@
-// mxpack: makes, lists and extracts extension packages (.mxp).
+// mxpack: makes, checks, lists and extracts extension packages (.mxp).
 //
-//   mxpack pack [--chunk BYTES] [-C DIR] OUT.mxp MANIFEST.mxi FILE...
+//   mxpack pack [--chunk BYTES] [-C DIR] [--unchecked] OUT.mxp MANIFEST.mxi FILE...
+//   mxpack check [-C DIR] MANIFEST.mxi | PKG.mxp
 //   mxpack list PKG
 //   mxpack extract PKG DIR
 //
 // The manifest is stored first under its file name; each FILE is stored under
 // its path relative to DIR (default: the current folder), with '\' between
 // folder names, as zlib chunks of at most BYTES input bytes (default 1 MiB).
+// A manifest the studio's installer would refuse is not packed, unless
+// --unchecked asks for it (to make broken packages for tests).
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QtEndian>
 
 #include <cstdio>
 #include <vector>
 #include <zlib.h>
 
+#include "extensions/manifest_check.h"
 #include "extensions/package_reader.h"
 
 namespace {
@@ -26,12 +32,34 @@ int fail(const QString& message) {
     return 1;
 }
 
+const char kUsage[] =
+    "usage: mxpack pack [--chunk BYTES] [-C DIR] [--unchecked] OUT.mxp MANIFEST.mxi FILE...\n"
+    "       mxpack check [-C DIR] MANIFEST.mxi | PKG.mxp\n"
+    "       mxpack list PKG\n"
+    "       mxpack extract PKG DIR\n"
+    "       mxpack --help | --version\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: mxpack pack [--chunk BYTES] [-C DIR] OUT.mxp MANIFEST.mxi FILE...\n"
-                 "       mxpack list PKG\n"
-                 "       mxpack extract PKG DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("\nMakes, lists and extracts the extension packages (.mxp) of Zondrivet Quorvane.\n"
+               "  pack     stores MANIFEST.mxi first, then each FILE under its path relative\n"
+               "           to DIR (default: the current folder), zlib-compressed in chunks of\n"
+               "           at most BYTES bytes (default 1048576); refuses a manifest the\n"
+               "           studio would refuse to install, unless --unchecked\n"
+               "  check    reports each fault of a manifest or a package's manifest, with\n"
+               "           its line, as the studio's installer would find it (a manifest's\n"
+               "           files are looked for relative to DIR)\n"
+               "  list     prints the size and name of every member\n"
+               "  extract  writes every member below DIR\n"
+               "\nExit status: 0 on success, 1 when a file cannot be read or written or a\n"
+               "package or manifest is not valid, 2 for a usage error.\n",
+               stdout);
+    return 0;
 }
 
 class PackageWriter {
@@ -89,10 +117,37 @@ bool isRelativeInside(const QString& name) {
     return !name.isEmpty() && !packageMemberPath(name.toUtf8()).isEmpty();
 }
 
+// Prints the findings as a compiler does ("FILE:LINE: error: ..."); true when
+// none of them is an error.
+bool report(const QString& file, const QList<ManifestFinding>& findings) {
+    for (const ManifestFinding& finding : findings)
+        std::fprintf(stderr, "%s:%d: %s: %s\n", qPrintable(file), finding.line,
+                     finding.kind == ManifestFinding::Kind::Error ? "error" : "warning", qPrintable(finding.text));
+    return !HasErrors(findings);
+}
+
+QByteArray readManifest(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    return file.read(qint64(kMaxManifestSize) + 1);
+}
+
+// A member as stored in a package, as the manifest's sources name it.
+QString storedMember(const QString& name) { return packageMemberPath(QString(name).replace('/', '\\').toUtf8()); }
+
 int pack(QStringList args) {
     qint64 chunkSize = 1 << 20;
     QString base = QStringLiteral(".");
-    while (args.size() >= 2 && (args[0] == "--chunk" || args[0] == "-C")) {
+    bool checked = true;
+    while (args.size() >= 2 && (args[0] == "--chunk" || args[0] == "-C" || args[0] == "--unchecked")) {
+        if (args[0] == "--unchecked") {
+            checked = false;
+            args.removeFirst();
+            continue;
+        }
         if (args[0] == "-C") {
             base = args[1];
         } else {
@@ -103,6 +158,15 @@ int pack(QStringList args) {
         args = args.mid(2);
     }
     if (args.size() < 2) return usage();
+    if (checked) {
+        QString error;
+        const QByteArray manifest = readManifest(args[1], &error);
+        if (!error.isEmpty()) return fail(error);
+        QSet<QString> members;
+        for (const QString& name : args.mid(2)) members << storedMember(name);
+        if (!report(args[1], CheckManifest(manifest, [&](const QString& member) { return members.contains(member); })))
+            return fail(QStringLiteral("%1 was not packed: the studio would refuse to install it").arg(args[0]));
+    }
     QSaveFile out(args[0]);
     if (!out.open(QIODevice::WriteOnly)) return fail("cannot write " + args[0] + ": " + out.errorString());
     PackageWriter writer(out, chunkSize);
@@ -167,6 +231,60 @@ private:
     QFile member_;
 };
 
+// Keeps the manifest's text and the names of the other members.
+class CheckSink : public PackageSink {
+public:
+    QByteArray manifest;
+    QSet<QString> members;
+
+    bool begin(const QString&) override { return true; }
+    QIODevice* openMember(const QString& path) override {
+        member_.close();
+        member_.setBuffer(nullptr);
+        bytes_.clear();
+        if (!first_) members << path;
+        member_.setBuffer(first_ ? &manifest : &bytes_);
+        member_.open(QIODevice::WriteOnly);
+        return &member_;
+    }
+    void closeMember() override {
+        member_.close();
+        first_ = false;
+        bytes_.clear();
+    }
+
+private:
+    bool first_ = true;
+    QByteArray bytes_;  // members other than the manifest are not kept
+    QBuffer member_;
+};
+
+int read(const QString& path, PackageSink& sink);
+
+int check(QStringList args) {
+    QString base = QStringLiteral(".");
+    if (args.size() == 3 && args[0] == "-C") {
+        base = args[1];
+        args = args.mid(2);
+    }
+    if (args.size() != 1) return usage();
+    const QString& path = args[0];
+    if (path.endsWith(QLatin1String(".mxp"), Qt::CaseInsensitive)) {
+        CheckSink sink;
+        if (const int status = read(path, sink); status != 0) return status;
+        return report(path, CheckManifest(sink.manifest, [&](const QString& member) {
+                   return sink.members.contains(member);
+               })) ? 0 : 1;
+    }
+    QString error;
+    const QByteArray manifest = readManifest(path, &error);
+    if (!error.isEmpty()) return fail(error);
+    const QDir folder(base);
+    return report(path, CheckManifest(manifest, [&](const QString& member) {
+               return QFileInfo(folder.filePath(member)).isFile();
+           })) ? 0 : 1;
+}
+
 int read(const QString& path, PackageSink& sink) {
     QFile package(path);
     if (!package.open(QIODevice::ReadOnly)) return fail(path + ": " + packageStatusMessage(PackageStatus::OpenFailed));
@@ -183,7 +301,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.isEmpty()) return usage();
     const QString command = args.takeFirst();
+    if (command == "--help" || command == "-h") return help();
+    if (command == "--version") {
+        std::printf("mxpack (Zondrivet Quorvane) %s\n", QUORVANE_VERSION);
+        return 0;
+    }
     if (command == "pack") return pack(args);
+    if (command == "check") return check(args);
     if (command == "list" && args.size() == 1) {
         ListSink sink;
         return read(args[0], sink);

@@ -38,7 +38,7 @@ QString programName(const QStringList& arguments) {
 // or with a placeholder when there is none; the usage line is written here.
 QString helpText(const QCommandLineParser& parser, const QString& program) {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: %1 [options] [file]\n").arg(program) + text.section('\n', 1);
+    return QStringLiteral("Usage: %1 [options] [file...]\n").arg(program) + text.section('\n', 1);
 }
 
 CommandLine failure(const QString& problem, const QString& program) {
@@ -56,6 +56,12 @@ bool IsExtensionPackage(const QString& path) {
     return path.endsWith(QStringLiteral(".mxp"), Qt::CaseInsensitive);
 }
 
+NamedFiles SortNamedFiles(const QStringList& files) {
+    NamedFiles sorted;
+    for (const QString& file : files) (IsExtensionPackage(file) ? sorted.packages : sorted.pages) << file;
+    return sorted;
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     const QString program = programName(arguments);
     QCommandLineParser parser;
@@ -63,8 +69,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Zondrivet Quorvane: a studio for building the navigation menus of web pages.\n"
-        "Opens the page named, or installs the extension package (.mxp) named\n"
-        "through the Plugin Manager."));
+        "Opens the pages named and installs the extension packages (.mxp) named\n"
+        "through the Plugin Manager. When the studio runs already, the files are\n"
+        "opened there."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays help on commandline options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -73,11 +80,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the main window to <file> after start-up, then quit."),
         QStringLiteral("file"));
-    parser.addOptions({help, version, screenshot});
+    const QCommandLineOption newWindow({QStringLiteral("n"), QStringLiteral("new-window")},
+                                       QStringLiteral("Start a studio of its own, even when one runs already."));
+    parser.addOptions({help, version, newWindow, screenshot});
     addQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A page to open, or an extension package to install."),
-                                 QStringLiteral("[file]"));
+                                 QStringLiteral("Pages to open and extension packages to install."),
+                                 QStringLiteral("[file...]"));
 
     if (!parser.parse(arguments)) return failure(parser.errorText(), program);
     CommandLine result;
@@ -91,11 +100,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         result.output = QStringLiteral("Zondrivet Quorvane %1\n").arg(CKestrovaApp::ProductVersion());
         return result;
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return failure(QStringLiteral("Only one page or package can be named."), program);
-    const QString file = files.value(0);
-    (IsExtensionPackage(file) ? result.package : result.page) = file;
+    result.files = parser.positionalArguments();
     result.screenshot = parser.value(screenshot);
+    // A run that takes a picture and quits is never handed to another studio.
+    result.newWindow = parser.isSet(newWindow) || !result.screenshot.isEmpty();
     return result;
 }

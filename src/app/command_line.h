@@ -9,10 +9,11 @@ struct CommandLine {
     enum class Action { Run, ShowHelp, ShowVersion, Fail };
 
     Action action = Action::Run;
-    // The page to open, or empty.
-    QString page;
-    // An extension package to install through the Plugin Manager, or empty.
-    QString package;
+    // The pages to open and the extension packages (.mxp) to install through
+    // the Plugin Manager, in the order named.
+    QStringList files;
+    // A studio of its own, even when one is running already.
+    bool newWindow = false;
     // Where to save a picture of the main window after start-up, or empty.
     QString screenshot;
     // Printed before exiting: help and version to standard output, a failure
@@ -30,3 +31,10 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Whether a file named on the command line is an extension package (".mxp",
 // in any letter case) rather than a page.
 bool IsExtensionPackage(const QString& path);
+
+// Files named on a command line, pages and packages apart, each in its order.
+struct NamedFiles {
+    QStringList pages;
+    QStringList packages;
+};
+NamedFiles SortNamedFiles(const QStringList& files);

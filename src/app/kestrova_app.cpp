@@ -119,7 +119,7 @@ void CKestrovaApp::RestoreLastSession() {
     docTemplate_->Restoring = false;
 }
 
-bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
+bool CKestrovaApp::InitInstance(const QStringList& commandLinePages) {
     // The engine's library links on a thread while the window is built, and
     // the engine loads once both the library and the window are there.
     designEngine_.BeginLoad(Environment::programFolder() + kDesignEngineFile, [this] {
@@ -142,8 +142,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
-    if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
-        return false;
+    int opened = 0;
+    for (const QString& page : commandLinePages) opened += docTemplate_->OpenDocumentFile(page) ? 1 : 0;
+    if (!commandLinePages.isEmpty() && opened == 0) return false;
     mainWindow_->showWithLayout();
     // Linked already (a first run's installation takes a while): the call it
     // asked for came too early. Waiting here instead would keep the window
@@ -325,18 +326,30 @@ void CKestrovaApp::SaveChildLayout(const CChildFrame* frame) {
     if (frame) frame->StoreLayout(settings_);
 }
 
-void CKestrovaApp::ShowPluginManager(const QString& package) {
+void CKestrovaApp::ShowPluginManager(const QStringList& packages) {
     CPluignInstallDlg manager(plugins_, *extensionInstaller_, mainWindow_);
     manager.SetExtensionList(&extensionInstaller_->extensions());
     // Installed from inside the dialog's loop, so the manager is on screen under
     // the installer's questions and shows the result.
-    if (!package.isEmpty())
-        QTimer::singleShot(0, &manager, [&manager, package] { manager.InstallPackageFile(package); });
+    if (!packages.isEmpty())
+        QTimer::singleShot(0, &manager, [&manager, packages] {
+            for (const QString& package : packages) manager.InstallPackageFile(package);
+        });
     manager.exec();
 }
 
-void CKestrovaApp::InstallPackageLater(const QString& package) {
-    QTimer::singleShot(0, this, [this, package] { ShowPluginManager(package); });
+void CKestrovaApp::InstallPackagesLater(const QStringList& packages) {
+    QTimer::singleShot(0, this, [this, packages] { ShowPluginManager(packages); });
+}
+
+void CKestrovaApp::OpenFiles(const QStringList& pages, const QStringList& packages) {
+    if (docTemplate_)
+        for (const QString& page : pages) docTemplate_->OpenDocumentFile(page);
+    if (!packages.isEmpty()) InstallPackagesLater(packages);
+    if (!mainWindow_) return;
+    if (mainWindow_->isMinimized()) mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
 }
 
 void CKestrovaApp::ShowPreferences(int position) {

@@ -45,8 +45,9 @@ public:
     CKestrovaApp();
     ~CKestrovaApp() override;
 
-    // Start-up; false ends the program. `commandLineFile` may be empty.
-    bool InitInstance(const QString& commandLineFile = {});
+    // Start-up, opening the pages named on the command line; false ends the
+    // program (also when pages were named and none of them opened).
+    bool InitInstance(const QStringList& commandLinePages = {});
     // Shut-down after the main window has closed; returns the exit code.
     int ExitInstance();
     // Asked before the main window closes: false keeps the studio running.
@@ -91,11 +92,14 @@ public:
     // edited browser list and applies the line wrapping to every open editor.
     void ShowPreferences(int position = -1);
 
-    // Shows the Plugin Manager; with a package path it installs that package
-    // first, asking the usual questions.
-    void ShowPluginManager(const QString& package = {});
-    // The same once the event loop runs (a package named on the command line).
-    void InstallPackageLater(const QString& package);
+    // Shows the Plugin Manager; with package paths it installs those packages
+    // first, one after the other, asking the usual questions.
+    void ShowPluginManager(const QStringList& packages = {});
+    // The same once the event loop runs (packages named on the command line).
+    void InstallPackagesLater(const QStringList& packages);
+    // Files handed over by a later start: opens the pages, installs the
+    // packages and brings the main window forward.
+    void OpenFiles(const QStringList& pages, const QStringList& packages);
 
     // The installed plug-ins as commands, and the state of the running one.
     CZDKPlugins& plugins() override { return plugins_; }

@@ -1,14 +1,18 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/command_line.h"
 #include "app/kestrova_app.h"
 #include "app/plugin_fault_report.h"
+#include "app/single_instance.h"
 #include "ui/main_frame.h"
 
 namespace {
@@ -42,6 +46,58 @@ bool answeredWithoutStarting(const CommandLine& command) {
     return true;
 }
 
+// While the application object connects to the display, Qt's messages are
+// held back: when no display can be opened Qt ends the program with a fatal
+// message and an abort, which is turned into one line and exit code 1; when
+// it connects, the held messages go out as usual.
+class DisplayConnection {
+public:
+    DisplayConnection() { previous_ = qInstallMessageHandler(&DisplayConnection::hold); }
+    ~DisplayConnection() {
+        qInstallMessageHandler(previous_);
+        for (const Held& message : held())
+            previous_(message.type, QMessageLogContext(), message.text);
+        held().clear();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QString text;
+    };
+    static QList<Held>& held() {
+        static QList<Held> messages;
+        return messages;
+    }
+    static void hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtFatalMsg) {
+            held().append({type, text});
+            return;
+        }
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "quorvane: cannot open a display (%s)\n",
+                     display.isEmpty() && wayland.isEmpty()
+                         ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                         : qPrintable(QStringLiteral("DISPLAY=%1 WAYLAND_DISPLAY=%2")
+                                          .arg(QString::fromLocal8Bit(display), QString::fromLocal8Bit(wayland))));
+        std::_Exit(1);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+std::unique_ptr<QApplication> connectToDisplay(int& argc, char** argv) {
+    DisplayConnection connection;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Another studio, and the pages opened later, may run in another folder.
+QStringList absolutePaths(const QStringList& files) {
+    QStringList paths;
+    for (const QString& file : files) paths << QFileInfo(file).absoluteFilePath();
+    return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +108,7 @@ int main(int argc, char** argv) {
     const CommandLine command = ParseCommandLine(rawArguments(argc, argv));
     if (answeredWithoutStarting(command)) return command.exitCode;
 
-    QApplication qapp(argc, argv);
+    const std::unique_ptr<QApplication> qapp = connectToDisplay(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zondrivet Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zondrivet"));
     QApplication::setApplicationVersion(CKestrovaApp::ProductVersion());
@@ -60,13 +116,27 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zondrivet.Quorvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.zondrivet.Quorvane")));
 
+    const QStringList files = absolutePaths(command.files);
+    SingleInstance instance;
+    if (!command.newWindow) {
+        if (SingleInstance::HandOver(files)) return 0;
+        // Claimed before start-up, so a start meanwhile waits for this studio
+        // instead of starting another.
+        instance.Listen();
+    }
+
+    const NamedFiles named = SortNamedFiles(files);
     CKestrovaApp app;
-    if (!app.InitInstance(command.page)) {
+    if (!app.InitInstance(named.pages)) {
         app.ExitInstance();
         return 1;
     }
-    if (!command.package.isEmpty()) app.InstallPackageLater(command.package);
+    if (!named.packages.isEmpty()) app.InstallPackagesLater(named.packages);
+    instance.SetReceiver([&app](const QStringList& handedOver) {
+        const NamedFiles received = SortNamedFiles(handedOver);
+        app.OpenFiles(received.pages, received.packages);
+    });
     if (!command.screenshot.isEmpty()) scheduleScreenshot(app, command.screenshot);
-    qapp.exec();
+    qapp->exec();
     return app.ExitInstance();
 }

@@ -47,7 +47,8 @@ CPluignInstallDlg::CPluignInstallDlg(CZDKPlugins& plugins, CExtensionInstaller& 
     up_->setEnabled(false);
     down_->setEnabled(false);
     description_->setWordWrap(true);
-    description_->setAccessibleName(QStringLiteral("Description"));
+    // Read by its text; a name would hide it from a screen reader.
+    description_->setAccessibleDescription(QStringLiteral("Description of the selected plugin"));
     description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* info = new QGroupBox(QStringLiteral("Info"), this);
@@ -120,9 +121,12 @@ void CPluignInstallDlg::AfterChange(int result) {
     plugins_.RecheckActiveButton();
 }
 
-void CPluignInstallDlg::ReportResult(int result, const char* success, const char* failure) {
+// A reason, when there is one, goes under the failure's own text.
+void CPluignInstallDlg::ReportResult(int result, const char* success, const char* failure, const QString& reason) {
     if (result == -1) return;
-    Prompts::current().message(this, QString::fromUtf8(result == 1 ? success : failure),
+    QString text = QString::fromUtf8(result == 1 ? success : failure);
+    if (result != 1 && !reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
+    Prompts::current().message(this, text,
                                QStringLiteral("Loader"),
                                result == 1 ? Prompts::Icon::Information : Prompts::Icon::Error);
 }
@@ -131,7 +135,8 @@ void CPluignInstallDlg::RunInstall(const std::function<int()>& install) {
     plugins_.PrepareCatalogueChange(-1);
     const int result = install();
     AfterChange(result);
-    ReportResult(result, "Plugin installed succesfully", "Error occured during installation process");
+    ReportResult(result, "Plugin installed succesfully", "Error occured during installation process",
+                 installer_.failureReason());
 }
 
 void CPluignInstallDlg::OnInstall() {

@@ -50,7 +50,7 @@ private:
     // Runs an installation step after the catalogue's preparation, then
     // reports its result.
     void RunInstall(const std::function<int()>& install);
-    void ReportResult(int result, const char* success, const char* failure);
+    void ReportResult(int result, const char* success, const char* failure, const QString& reason = {});
 
     CZDKPlugins& plugins_;
     CExtensionInstaller& installer_;

@@ -9,6 +9,8 @@
 
 #include "core/folder_utils.h"
 #include "extensions/file_transaction.h"
+#include "extensions/manifest_check.h"
+#include "extensions/package_reader.h"
 #include "extensions/package_extraction.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
@@ -70,6 +72,7 @@ std::unique_ptr<Progress> CExtensionInstaller::OpenProgress(const QString& title
 // studio: whatever escapes fails the installation, and the extraction folder
 // goes with the unwinding.
 int CExtensionInstaller::InstallPackage() {
+    failureReason_.clear();
     try {
         return InstallPackageFile();
     } catch (const std::exception&) {
@@ -105,11 +108,13 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     extensions_.setManifestPath(package.folder + package.manifestName);
     int replaced = -1;
     const int check = extensions_.CheckPackage(replaced);
+    if (check == 0) failureReason_ = ManifestFaults(package.folder, package.manifestName);
     if (check != 1) return check;
     QStringList sources;
     QStringList targets;
     QStringList refusals;
     if (!extensions_.ListManifestFiles(package.folder, sources, targets, &refusals) || sources.isEmpty()) {
+        failureReason_ = ManifestFaults(package.folder, package.manifestName);
         showMessage(refusals.isEmpty()
                         ? QStringLiteral("The extension's manifest lists no file that can be installed.")
                         : QStringLiteral("The extension cannot be installed: its manifest lists files it may "
@@ -149,6 +154,19 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
     if (!ok) kept.rollback();
     if (!ok || replaced >= 0) PruneEmptyFolders(CExtensionList::dataFolder());
     return ok ? 1 : 0;
+}
+
+QString CExtensionInstaller::ManifestFaults(const QString& folder, const QString& manifestName) {
+    QFile manifest(folder + manifestName);
+    if (!manifest.open(QIODevice::ReadOnly)) return {};
+    const QList<ManifestFinding> findings = CheckManifest(
+        manifest.read(qint64(kMaxManifestSize) + 1),
+        [&folder](const QString& member) { return QFileInfo(folder + member).isFile(); });
+    QStringList faults;
+    for (const ManifestFinding& finding : findings)
+        if (finding.kind == ManifestFinding::Kind::Error)
+            faults << QStringLiteral("%1, line %2: %3").arg(manifestName).arg(finding.line).arg(finding.text);
+    return faults.join('\n');
 }
 
 // The package's plug-in file must be one it installs, and its manifest must not

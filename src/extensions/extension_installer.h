@@ -30,6 +30,9 @@ public:
     // replace an installed version. A failed installation leaves the installed
     // extensions as they were.
     int InstallPackage();
+    // Why the last installation failed when its manifest was at fault: each
+    // fault with the manifest's name and line, one a line; otherwise empty.
+    const QString& failureReason() const { return failureReason_; }
     // Asks for a package in the Open dialog (-1 when cancelled), then installs it.
     int BrowseAndInstall();
     // Removes an installed extension, keeping the files another one lists; 0 when
@@ -50,6 +53,7 @@ public:
 
 private:
     int InstallPackageFile();
+    static QString ManifestFaults(const QString& folder, const QString& manifestName);
     int Install(const ExtractedPackage& package, Progress* progress);
     bool IsConsistent(const ExtractedPackage& package, const QStringList& targets);
     // The files of `manifest` that no installed extension but the one at `own`
@@ -64,6 +68,7 @@ private:
     void changed();
 
     QString packagePath_;
+    QString failureReason_;
     CExtensionList extensions_;
     ExtensionChangeListener* listener_ = nullptr;
     ProgressWindows progressWindows_;

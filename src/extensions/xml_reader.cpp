@@ -128,7 +128,12 @@ QByteArray CXmlReader::GetAttribute(const QByteArray& name) const {
     if (node_.kind == XmlProcessingInstruction)
         return AttributeOfTag(node_.offset + 2, node_.length - 2, name);
     if (node_.kind >= 0 || current_ == 0) return {};
-    const XmlElementEntry& entry = index_[current_];
+    return GetAttributeOf(current_, name);
+}
+
+QByteArray CXmlReader::GetAttributeOf(uint32_t element, const QByteArray& name) const {
+    if (!index_.exists() || element == 0 || element >= index_.used()) return {};
+    const XmlElementEntry& entry = index_[element];
     return AttributeOfTag(entry.start + 1, int(entry.startTagLength()) - 1, name);
 }
 

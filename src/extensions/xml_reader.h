@@ -33,6 +33,8 @@ public:
     bool LeaveToParent();
 
     QByteArray GetAttribute(const QByteArray& name) const;
+    // An attribute of any element, by its number; the cursor stays.
+    QByteArray GetAttributeOf(uint32_t element, const QByteArray& name) const;
     QByteArray GetChildText() const;
     QByteArray GetText(uint32_t element) const;
     bool IsValidDocument() const;

@@ -1,8 +1,10 @@
 #include "ui/accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -160,6 +162,14 @@ protected:
     }
 
 private:
+    // The item view whose item `widget` edits in place (F2), or null.
+    static const QAbstractItemView* itemViewEditing(const QWidget* widget) {
+        if (!qobject_cast<const QLineEdit*>(widget)) return nullptr;
+        const QWidget* viewport = widget->parentWidget();
+        const auto* view = viewport ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        return view && view->viewport() == viewport ? view : nullptr;
+    }
+
     static void NameIfUnnamed(QWidget* widget) {
         if (!widget || !widget->accessibleName().isEmpty()) return;
         if (auto* bar = qobject_cast<QScrollBar*>(widget))
@@ -172,6 +182,15 @@ private:
         else if (qobject_cast<QTabBar*>(widget->parentWidget()) &&
                  qstrcmp(widget->metaObject()->className(), "CloseButton") == 0)
             widget->setAccessibleName(QStringLiteral("Close page"));
+        else if (const QAbstractItemView* view = itemViewEditing(widget))
+            widget->setAccessibleName(view->accessibleName().isEmpty()
+                                          ? QStringLiteral("Item text")
+                                          : view->accessibleName() + QStringLiteral(": item text"));
+        else if (QWidget* parent = widget->parentWidget();
+                 parent && parent->focusProxy() == widget && !parent->accessibleName().isEmpty())
+            // The inner widget a view hands its focus to (the design engine's
+            // drawing surface) is that view to the user.
+            widget->setAccessibleName(parent->accessibleName());
     }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/registry_hive.h"
 #include "ui/accessibility.h"
 #include "ui/command_ids.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/page_arrangement.h"
 #include "ui/window_menu.h"
 #include "ui/windows_dialog.h"
@@ -106,12 +107,6 @@ const QSize kFloatingPaneSize(400, 400);
 const QString kDynamicBars = QStringLiteral("Dynamic Bars");
 
 }  // namespace
-
-int NextPaneIndex(int current, int count, bool backwards) {
-    if (count <= 0) return -1;
-    if (current < 0) return backwards ? count - 1 : 0;
-    return (current + (backwards ? count - 1 : 1)) % count;
-}
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Zondrivet Quorvane"));
@@ -254,9 +249,10 @@ QAction* CMainFrame::toolBarTwin(QAction* command) {
     return twin;
 }
 
-// F6 and Shift+F6 move the focus through the page area and the open plug-in
-// panes.
+// F6 and Shift+F6 move the focus through the page's views and the open
+// plug-in panes.
 void CMainFrame::buildPaneKeys() {
+    navigation_ = new KeyboardNavigation(*this, *mdiArea_, pluginPanes_);
     const std::pair<int, const char*> keys[] = {{Cmd::NextPane, "F6"}, {Cmd::PrevPane, "Shift+F6"}};
     for (const auto& [command, key] : keys) {
         QAction* move = makeAction(command, command == Cmd::NextPane ? QStringLiteral("Next Pane")
@@ -264,35 +260,8 @@ void CMainFrame::buildPaneKeys() {
         move->setShortcut(QKeySequence(QString::fromUtf8(key)));
         move->setShortcutContext(Qt::WindowShortcut);
         addAction(move);
-        setHandler(command, [this, command] { moveFocusToPane(command == Cmd::PrevPane); });
+        setHandler(command, [this, command] { navigation_->MoveFocus(command == Cmd::PrevPane); });
     }
-}
-
-QList<QWidget*> CMainFrame::focusPanes() const {
-    QList<QWidget*> panes{mdiArea_};
-    for (QDockWidget* pane : pluginPanes_)
-        if (pane->isVisible()) panes << pane->widget();
-    return panes;
-}
-
-void CMainFrame::moveFocusToPane(bool backwards) {
-    const QList<QWidget*> panes = focusPanes();
-    int current = -1;
-    for (int i = 0; i < panes.size() && current < 0; ++i)
-        if (QWidget* focus = QApplication::focusWidget(); focus && panes[i]->isAncestorOf(focus))
-            current = i;
-    QWidget* target = panes.value(NextPaneIndex(current, int(panes.size()), backwards));
-    if (target == mdiArea_ && mdiArea_->currentSubWindow())
-        target = mdiArea_->currentSubWindow()->widget();
-    if (!target) return;
-    QWidget* focusable = target;
-    if (target->focusPolicy() == Qt::NoFocus)
-        for (QWidget* child : target->findChildren<QWidget*>())
-            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus) {
-                focusable = child;
-                break;
-            }
-    focusable->setFocus(Qt::ShortcutFocusReason);
 }
 
 void CMainFrame::buildStatusBar() {

@@ -11,6 +11,7 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class CZDKExtTabMDIWindow;
+class KeyboardNavigation;
 
 // The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
 // area that holds the page windows. Commands are QActions found by their
@@ -86,8 +87,6 @@ private:
     void updateBarChecks();
     bool isPageOnly(const QAction* command) const;
     QAction* toolBarTwin(QAction* command);
-    QList<QWidget*> focusPanes() const;
-    void moveFocusToPane(bool backwards);
 
     QMap<int, QAction*> actions_;
     QList<QPair<QAction*, int>> menuItems_;  // item, the menus (128/129) that hold it
@@ -97,9 +96,6 @@ private:
     QToolBar* pluginsBar_ = nullptr;
     QList<QDockWidget*> pluginPanes_;
     QTimer* refreshTimer_ = nullptr;
+    KeyboardNavigation* navigation_ = nullptr;  // a child of the window
     bool pageMenu_ = false;
 };
-
-// The pane after (or before) `current` among `count`, wrapping around; the
-// first (or last) when no pane has the focus; -1 when there are none.
-int NextPaneIndex(int current, int count, bool backwards);

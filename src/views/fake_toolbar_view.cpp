@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/keyboard_navigation.h"
+
 namespace {
 
 // Tool strip command identifiers.
@@ -28,6 +30,7 @@ QToolButton* makeButton(QWidget* parent, int command, const QIcon& icon, const Q
 CZDPreviewHTML::CZDPreviewHTML(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Toolbar"));
     setAccessibleName(QStringLiteral("Design view"));
+    KeyboardNavigation::MarkFocusStop(*this, 2);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);

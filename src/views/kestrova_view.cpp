@@ -8,6 +8,7 @@
 
 #include "document/kestrova_doc.h"
 #include "platform/prompts.h"
+#include "ui/keyboard_navigation.h"
 #include "views/editor_accessibility.h"
 #include "views/editor_style.h"
 #include "views/find_replace_dialog.h"
@@ -37,6 +38,7 @@ void CKestrovaView::SetCaretBlinkDuration(int milliseconds) {
 CKestrovaView::CKestrovaView(QWidget* parent) : QsciScintilla(parent) {
     InstallEditorAccessibility(this);
     setAccessibleName(QStringLiteral("Code editor"));
+    KeyboardNavigation::MarkFocusStop(*this, 1);
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
     AskForModificationEvents(QAccessible::isActive());
     QAccessible::installActivationObserver(this);

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/keyboard_navigation.h"
 #include "views/design_engine_binding.h"
 #include "views/fake_toolbar_view.h"
 
@@ -38,6 +39,8 @@ void CZDPreviewContainer::CreatePages(int editMode) {
     designPage_ = new QWidget;
     designPage_->setObjectName(QStringLiteral("DesignView"));
     designPage_->setAccessibleName(QStringLiteral("Menu Preview"));
+    // In the design view's place while its tab is chosen.
+    KeyboardNavigation::MarkFocusStop(*designPage_, 2);
     designPage_->setBackgroundRole(QPalette::Base);
     designPage_->setAutoFillBackground(true);
     pageView_ = new CFakeToolbarView(editMode);

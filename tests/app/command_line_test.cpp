@@ -16,29 +16,37 @@ CommandLine parse(QStringList arguments) {
 TEST(CommandLine, FilesAndOptionsThatStartTheStudio) {
     struct Case {
         QStringList arguments;
-        QString page, package, screenshot;
+        QStringList files;
+        QString screenshot;
+        bool newWindow;
     };
     const Case cases[] = {
-        {{}, {}, {}, {}},
-        {{"index.html"}, "index.html", {}, {}},
-        {{"/tmp/menu.mxp"}, {}, "/tmp/menu.mxp", {}},
-        {{"MENU.MXP"}, {}, "MENU.MXP", {}},
-        {{"menu.mxp.html"}, "menu.mxp.html", {}, {}},
-        {{"--screenshot", "shot.png", "a.html"}, "a.html", {}, "shot.png"},
-        {{"--screenshot=shot.png"}, {}, {}, "shot.png"},
+        {{}, {}, {}, false},
+        {{"index.html"}, {"index.html"}, {}, false},
+        {{"a.html", "/tmp/menu.mxp", "b.htm"}, {"a.html", "/tmp/menu.mxp", "b.htm"}, {}, false},
+        {{"-n", "a.html"}, {"a.html"}, {}, true},
+        {{"a.html", "--new-window"}, {"a.html"}, {}, true},
+        // A run that takes a picture is a studio of its own.
+        {{"--screenshot", "shot.png", "a.html"}, {"a.html"}, "shot.png", true},
+        {{"--screenshot=shot.png"}, {}, "shot.png", true},
         // Options the application object takes for itself.
-        {{"-platform", "offscreen", "-session", "1234", "-reverse", "a.html"}, "a.html", {}, {}},
-        {{"--", "--odd-name.html"}, "--odd-name.html", {}, {}},
+        {{"-platform", "offscreen", "-session", "1234", "-reverse", "a.html"}, {"a.html"}, {}, false},
+        {{"--", "--odd-name.html", "-n"}, {"--odd-name.html", "-n"}, {}, false},
     };
     for (const Case& c : cases) {
         const CommandLine command = parse(c.arguments);
         const QString shown = c.arguments.join(' ');
         EXPECT_EQ(command.action, Action::Run) << qPrintable(shown);
-        EXPECT_EQ(command.page, c.page) << qPrintable(shown);
-        EXPECT_EQ(command.package, c.package) << qPrintable(shown);
+        EXPECT_EQ(command.files, c.files) << qPrintable(shown);
         EXPECT_EQ(command.screenshot, c.screenshot) << qPrintable(shown);
+        EXPECT_EQ(command.newWindow, c.newWindow) << qPrintable(shown);
         EXPECT_TRUE(command.output.isEmpty()) << qPrintable(shown);
     }
+}
+
+TEST(CommandLine, PackagesAreKnownByTheirExtension) {
+    for (const char* package : {"/tmp/menu.mxp", "MENU.MXP"}) EXPECT_TRUE(IsExtensionPackage(package)) << package;
+    for (const char* page : {"menu.mxp.html", "index.html", "mxp"}) EXPECT_FALSE(IsExtensionPackage(page)) << page;
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutStarting) {
@@ -46,8 +54,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStarting) {
         const CommandLine help = parse({option, "a.html"});
         EXPECT_EQ(help.action, Action::ShowHelp);
         EXPECT_EQ(help.exitCode, 0);
-        EXPECT_TRUE(help.output.startsWith("Usage: quorvane [options] [file]\n")) << qPrintable(help.output);
-        for (const char* shown : {"--screenshot <file>", "--version", "file "})
+        EXPECT_TRUE(help.output.startsWith("Usage: quorvane [options] [file...]\n")) << qPrintable(help.output);
+        for (const char* shown : {"--screenshot <file>", "--version", "--new-window", "file "})
             EXPECT_TRUE(help.output.contains(shown)) << shown;
         EXPECT_FALSE(help.output.contains("-platform")) << "Qt's own options stay out of the help";
     }
@@ -64,7 +72,6 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
         {{"--frobnicate"}, "Unknown option 'frobnicate'."},
         {{"-x", "a.html"}, "Unknown option 'x'."},
         {{"--screenshot"}, "Missing value after '--screenshot'."},
-        {{"a.html", "b.html"}, "Only one page or package can be named."},
     };
     for (const auto& [arguments, problem] : cases) {
         const CommandLine command = parse(arguments);
@@ -72,6 +79,6 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
         EXPECT_EQ(command.exitCode, 2);
         EXPECT_EQ(command.output,
                   "quorvane: " + problem + "\nTry 'quorvane --help' for more information.\n");
-        EXPECT_TRUE(command.page.isEmpty() && command.package.isEmpty());
+        EXPECT_TRUE(command.files.isEmpty());
     }
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include "core/settings_store.h"
 #include "platform/environment.h"
@@ -93,6 +94,8 @@ TEST_F(InstalledTree, HoldsTheProgramItsLibraryTheSdkAndTheDesktopFiles) {
         "bin/mxpack",
         "bin/quorvane",
         "include/quorvane/quorvane_plugin.h",
+        "lib/cmake/QuorvanePlugin/QuorvanePluginConfig.cmake",
+        "lib/cmake/QuorvanePlugin/QuorvanePluginConfigVersion.cmake",
         "lib/quorvane/MXP/menu_builder.mxp",
         "lib/quorvane/MXP/plugins.ord",
         "lib/quorvane/MXP/site_map.mxp",
@@ -102,8 +105,11 @@ TEST_F(InstalledTree, HoldsTheProgramItsLibraryTheSdkAndTheDesktopFiles) {
         "share/icons/hicolor/256x256/apps/" + kId + ".png",
         "share/icons/hicolor/48x48/apps/" + kId + ".png",
         "share/icons/hicolor/scalable/apps/" + kId + ".svg",
+        "share/man/man1/mxpack.1.gz",
+        "share/man/man1/quorvane.1.gz",
         "share/metainfo/" + kId + ".metainfo.xml",
         "share/mime/packages/" + kId + ".xml",
+        "share/pkgconfig/quorvane-plugin.pc",
     };
     EXPECT_EQ(filesBelow(prefix).join('\n'), expected.join('\n'));
     EXPECT_EQ(QFileInfo(installed("bin/quorvane")).symLinkTarget(),
@@ -168,10 +174,50 @@ TEST_F(InstalledTree, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.output, "Zondrivet Quorvane " QUORVANE_VERSION "\n");
     const Finished help = run(installed("bin/quorvane"), {"--help"}, environment);
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.output.startsWith("Usage: quorvane [options] [file]\n")) << qPrintable(help.output);
+    EXPECT_TRUE(help.output.startsWith("Usage: quorvane [options] [file...]\n")) << qPrintable(help.output);
     const Finished wrong = run(installed("bin/quorvane"), {"--wrong"}, environment);
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.output.startsWith("quorvane: Unknown option 'wrong'.")) << qPrintable(wrong.output);
+}
+
+// The kit's examples build against the installed kit alone, with its CMake
+// package, into packages the installer accepts; pkg-config finds the header.
+TEST_F(InstalledTree, TheExamplePluginsBuildWithTheInstalledKit) {
+    const QString build = home.file("examples");
+    const Finished configure = run("cmake", {"-S", QUORVANE_SOURCE_DIR "/sdk/examples", "-B", build, "-G", "Ninja",
+                                             "-DCMAKE_PREFIX_PATH=" + prefix});
+    ASSERT_EQ(configure.exitCode, 0) << qPrintable(configure.output);
+    const Finished made = run("cmake", {"--build", build});
+    ASSERT_EQ(made.exitCode, 0) << qPrintable(made.output);
+    for (const QString package : {"hello_c/hello.mxp", "page_info_qt/page_info.mxp"}) {
+        const Finished check = run(installed("bin/mxpack"), {"check", build + "/" + package});
+        EXPECT_EQ(check.exitCode, 0) << qPrintable(package + ": " + check.output);
+        EXPECT_EQ(check.output, "") << "no warnings either";
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PKG_CONFIG_PATH", installed("share/pkgconfig"));
+    const Finished flags = run("pkg-config", {"--cflags", "quorvane-plugin"}, environment);
+    ASSERT_EQ(flags.exitCode, 0) << qPrintable(flags.output);
+    QStringList arguments = flags.output.trimmed().split(' ', Qt::SkipEmptyParts);
+    arguments << "-shared" << "-fPIC" << "-fvisibility=hidden" << "-o" << home.file("hello.so")
+              << QUORVANE_SOURCE_DIR "/sdk/examples/hello_c/hello.c";
+    const Finished compiled = run("cc", arguments);
+    EXPECT_EQ(compiled.exitCode, 0) << qPrintable(flags.output + compiled.output);
+}
+
+// Each program's manual page describes every option its --help lists.
+TEST_F(InstalledTree, TheManualPagesCoverEveryOption) {
+    for (const QString program : {"quorvane", "mxpack"}) {
+        const Finished help = run(installed("bin/" + program), {"--help"});
+        ASSERT_EQ(help.exitCode, 0) << qPrintable(program);
+        const Finished page = run("gzip", {"-dc", installed("share/man/man1/" + program + ".1.gz")});
+        ASSERT_EQ(page.exitCode, 0) << qPrintable(page.output);
+        const QString roff = QString(page.output).remove('\\');
+        const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]+"));
+        for (const QRegularExpressionMatch& option : longOption.globalMatch(help.output))
+            EXPECT_TRUE(roff.contains(option.captured())) << qPrintable(program + " " + option.captured());
+    }
 }
 
 TEST_F(InstalledTree, UninstallRemovesExactlyWhatWasInstalled) {

@@ -56,7 +56,7 @@ protected:
             manager->close();
         });
         watcher.start(10);
-        app.InstallPackageLater(package);
+        app.InstallPackagesLater({package});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.isActive(); }, 30000));
         EXPECT_TRUE(done) << "the manager never showed " << qPrintable(lastPrompt);
         return rows;

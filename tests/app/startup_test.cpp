@@ -73,3 +73,28 @@ TEST(Startup, LoadsNoInternetLibrary) {
     for (const char* library : {"libcurl.so", "libssl.so", "libgnutls.so"})
         EXPECT_FALSE(errors.contains(QByteArray("file=") + library)) << library;
 }
+
+// Without a display the studio says so in one line and exits with 1, instead
+// of Qt's abort.
+TEST(Startup, WithoutADisplayItSaysSoInOneLine) {
+    TempHome home;
+    const struct {
+        const char* display;
+        const char* error;
+    } cases[] = {
+        {nullptr, "quorvane: cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+        {":4999", "quorvane: cannot open a display (DISPLAY=:4999 WAYLAND_DISPLAY=)\n"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
+        if (c.display) environment.insert("DISPLAY", c.display);
+        QProcess studio;
+        studio.setProcessEnvironment(environment);
+        studio.start(QStringLiteral(QUORVANE_BIN_DIR "/quorvane"), {home.file("page.html")});
+        ASSERT_TRUE(studio.waitForFinished(60000));
+        EXPECT_EQ(studio.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(studio.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(studio.readAllStandardError()), c.error);
+    }
+}

@@ -70,12 +70,13 @@ public:
 class Installer : public ::testing::Test {
 protected:
     void TearDown() override { Environment::overrideProgramFolder({}); }
-    // Packs `manifest` (stored as `manifestFile`) and `files` with the package tool.
+    // Packs `manifest` (stored as `manifestFile`) and `files` with the package
+    // tool, which is told to pack manifests it would refuse too.
     QString pack(const QString& manifestFile, const QByteArray& manifest, const Files& files,
                  const QString& outFolder = {}) {
         const QString folder = home_.file("src/" + manifestFile + "/");
         writeFile(folder + manifestFile, manifest);
-        QStringList args{QStringLiteral("pack"), QStringLiteral("-C"), folder};
+        QStringList args{QStringLiteral("pack"), QStringLiteral("--unchecked"), QStringLiteral("-C"), folder};
         const QString out = (outFolder.isEmpty() ? home_.file("packages") : outFolder) + '/' +
                             QFileInfo(manifestFile).completeBaseName() + ".mxp";
         QDir().mkpath(QFileInfo(out).path());
@@ -360,12 +361,17 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
         const char* name;
         QByteArray manifest;
         QStringList messages;
+        // Part of the reason the Plugin Manager gives under its own message.
+        const char* reason = "";
     } cases[] = {
         {"not for this studio", manifestXml("Other", "1", {{"a.so", "$x/P"}}, "maybe"),
-         {"\"Other\" extension is incompatible with current version of Kestrova."}},
-        {"description first", "<e kestrova='true' name='E'>" + description + fileList + "</e>", {}},
-        {"no files", "<e kestrova='true' name='E'><p />" + description + "</e>", {}},
-        {"empty file list", "<e kestrova='true' name='E'><p />" + description + "<files></files></e>", {kNoFiles}},
+         {"\"Other\" extension is incompatible with current version of Kestrova."},
+         "line 1: the root element must carry kestrova=\"true\""},
+        {"description first", "<e kestrova='true' name='E'>" + description + fileList + "</e>", {},
+         "e.mxi, line 1: description must not be the root's first element"},
+        {"no files", "<e kestrova='true' name='E'><p />" + description + "</e>", {}, "no files element"},
+        {"empty file list", "<e kestrova='true' name='E'><p />" + description + "<files></files></e>", {kNoFiles},
+         "files lists no file to install"},
         {"not a document", "<e kestrova='true' name='E'><products/>" + description + fileList + "</e>", {}},
         {"climbing destination", manifestXml("E", "1", {{"a.so", "$x/../../evil.so"}}),
          {kRefused + "a.so to $x/../../evil.so: " + kOutside}},
@@ -380,7 +386,8 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
          {kRefused + "/etc/passwd to $x/P: " + kMissing}},
         {"climbing source", manifestXml("E", "1", {{"..\\..\\a.so", "$x/P"}}),
          {kRefused + "..\\..\\a.so to $x/P: " + kMissing}},
-        {"source not in the package", manifestXml("E", "1", {{"b.so", "$x/P"}}), {kRefused + "b.so to $x/P: " + kMissing}},
+        {"source not in the package", manifestXml("E", "1", {{"b.so", "$x/P"}}), {kRefused + "b.so to $x/P: " + kMissing},
+         "source \"b.so\" is not in the package"},
         {"plug-in file not installed", manifestXml("E", "1", {{"a.so", ""}, {"a.so", "$x/P/copy.txt"}}),
          {"The plug-in file a.so of \"E\" is not among the files the package installs."}},
         {"name too long", manifestXml(QString(300, 'n'), "1", {{"a.so", "$x/P"}}), {"Incorrect format of file?"}},
@@ -389,6 +396,8 @@ TEST_F(Installer, ManifestsThatCannotBeInstalled) {
         prompts_.clear();
         EXPECT_EQ(install(pack("e.mxi", c.manifest, files)), 0) << c.name;
         EXPECT_EQ(prompts_.messages(), c.messages) << c.name;
+        EXPECT_TRUE(installer_.failureReason().contains(QString::fromUtf8(c.reason)))
+            << c.name << ": " << qPrintable(installer_.failureReason());
         EXPECT_TRUE(filesBelow(data()).isEmpty()) << c.name;
         EXPECT_TRUE(tempLeftovers().isEmpty()) << c.name;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionEvent>
 #include <QCoreApplication>
@@ -138,6 +139,9 @@ TEST_F(PluginManager, RemovingTheRunningPluginsExtensionClosesItFirst) {
     select(0);
     EXPECT_EQ(manager.descriptionLabel()->text(),
               "Builds a tree of menu items with its settings and a preview.");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(manager.descriptionLabel())->text(QAccessible::Name),
+              manager.descriptionLabel()->text())
+        << "a screen reader reads the description";
     manager.removeButton()->click();
     EXPECT_EQ(prompts.records().back().text, "Plugin uinstalled succesfully");
     EXPECT_EQ(app.pluginSession().LoadedPluginModule, nullptr);

@@ -190,17 +190,6 @@ TEST(MainFrame, CascadeAndArrangeIcons) {
     EXPECT_EQ(pages[3]->pos(), QPoint(pages[0]->geometry().right() + 1, pages[0]->y()));
 }
 
-TEST(MainFrame, NextPaneWrapsBothWays) {
-    const struct {
-        int current, count;
-        bool backwards;
-        int next;
-    } cases[] = {{-1, 3, false, 0}, {-1, 3, true, 2}, {0, 3, false, 1}, {2, 3, false, 0},
-                 {0, 3, true, 2},   {1, 1, false, 0}, {-1, 0, false, -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(NextPaneIndex(c.current, c.count, c.backwards), c.next) << c.current << "/" << c.count;
-}
-
 TEST(MainFrame, F6MovesTheFocusThroughTheOpenPanes) {
     TempHome home;
     CMainFrame frame;

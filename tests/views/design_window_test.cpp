@@ -66,7 +66,7 @@ protected:
 // new one.
 TEST_F(StudioWithEngine, TheMainWindowIsNotRecreatedWhenTheDesignViewJoinsIt) {
     app_ = std::make_unique<CKestrovaApp>();
-    ASSERT_TRUE(app_->InitInstance(home_.file("page.html")));
+    ASSERT_TRUE(app_->InitInstance({home_.file("page.html")}));
     QWidget* window = app_->mainWindow();
     ASSERT_TRUE(window->isVisible());
     const WId shownAs = window->winId();

@@ -181,7 +181,7 @@ TEST_F(CommandLine, NamedPageOpensAndStaysTheActivePage) {
     file.write("<p>cmd</p>");
     file.close();
     CKestrovaApp app;
-    ASSERT_TRUE(app.InitInstance(path));
+    ASSERT_TRUE(app.InitInstance({path}));
     auto* frame = static_cast<CMainFrame*>(app.mainWindow());
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     ASSERT_EQ(app.docTemplate()->PageWindows().size(), 1);
@@ -211,7 +211,7 @@ TEST_F(CommandLine, NamedPageOpensAndStaysTheActivePage) {
 
 TEST_F(CommandLine, MissingFileEndsStartUp) {
     CKestrovaApp app;
-    EXPECT_FALSE(app.InitInstance(home_.file("nothing.html")));
+    EXPECT_FALSE(app.InitInstance({home_.file("nothing.html")}));
     EXPECT_EQ(prompts_.messages().size(), 1);
 }
 
