@@ -41,7 +41,7 @@ extern "C" {
 /* The API number: raised when something is appended (a slot, a value, a
  * function); a plug-in built against an older number keeps working. Every slot
  * below notes the API number it came with ("since"). */
-#define ZD_PLUGIN_API_VERSION 2
+#define ZD_PLUGIN_API_VERSION 3
 /* The ABI number: raised on any change that breaks plug-ins already built
  * (a slot that moves or changes its signature, a changed value layout). */
 #define ZD_PLUGIN_ABI_VERSION 1
@@ -127,6 +127,18 @@ typedef int (*ZDPluginAbiFunction)(void);
 #define ZD_PLUGIN_DECLARE_ABI() \
     ZD_PLUGIN_EXPORT int ZD_PluginAbiVersion(void) { return ZD_PLUGIN_ABI_VERSION; }
 
+/* Optional, since API 3. A plug-in states the lowest API number it needs with
+ * ZD_PLUGIN_REQUIRES_API(n) at file scope, which exports the constant
+ * ZD_PluginRequiredApi. The studio reads it from the plug-in file without
+ * running any of its code: a package whose plug-in needs a newer API than the
+ * studio offers is refused at installation, with a message that says to
+ * update the studio, and such a plug-in is not loaded. A plug-in without it
+ * is taken to need API 1. */
+#define ZD_PLUGIN_REQUIRED_API_NAME "ZD_PluginRequiredApi"
+#define ZD_PLUGIN_REQUIRES_API(n)                           \
+    ZD_PLUGIN_EXPORT extern const int ZD_PluginRequiredApi; \
+    const int ZD_PluginRequiredApi = (n)
+
 /* openDialog is called once per run, after MM_InitWrapper, with argc 0 and the
  * address of the run's result word. The word holds ZD_INT_TO_VALUE(0) when
  * openDialog is called, so a plug-in that stores nothing is unloaded after the
@@ -195,7 +207,7 @@ struct IHost {
  * lives while the studio shows it; the plug-in's children of it must be
  * deleted by the plug-in on OnDetach(0) at the latest. */
 typedef struct IHostContainersVtbl {
-    /* 0: (since 1) the containers interface's version: 1. */
+    /* 0: (since 1) the containers interface's version: 2 (1 before API 3). */
     int (*GetVersion)(IHostContainers* self);
     /* 1: (since 1) the "Menu Preview" page of the active page window; null when there is
      * no active page or it has no preview page. */
@@ -205,6 +217,13 @@ typedef struct IHostContainersVtbl {
     void* (*GetStructurePane)(IHostContainers* self);
     /* 3: (since 1) the same for the "Menu Settings" pane. */
     void* (*GetSettingsPane)(IHostContainers* self);
+    /* 4: (since 3) the content window of a pane of the plug-in's own, captioned
+     * `name` (UTF-8), made on the first call and shown by every call; the
+     * same name gives the same pane. It is hidden when the plug-in is
+     * unloaded, like the two panes above. Null for an empty name or when there
+     * is no main window. Check GetVersion() >= 2 before calling: older
+     * studios do not have this slot. */
+    void* (*GetNamedPane)(IHostContainers* self, const char* name);
 } IHostContainersVtbl;
 
 struct IHostContainers {

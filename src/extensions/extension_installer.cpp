@@ -12,8 +12,10 @@
 #include "extensions/manifest_check.h"
 #include "extensions/package_reader.h"
 #include "extensions/package_extraction.h"
+#include "extensions/plugin_api.h"
 #include "platform/environment.h"
 #include "platform/prompts.h"
+#include "quorvane_plugin.h"
 
 namespace {
 
@@ -43,6 +45,15 @@ bool copyKept(FileTransaction& kept, const QString& source, const QString& targe
         return false;
     }
     return true;
+}
+
+// The plug-in interface the plug-in file at `path` needs: what it states, else 1.
+int RequiredApiOf(const QString& path) {
+    QFile file(path);
+    const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    const uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes) return 1;
+    return RequiredPluginApi(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size))).value_or(1);
 }
 
 }  // namespace
@@ -122,7 +133,7 @@ int CExtensionInstaller::Install(const ExtractedPackage& package, Progress* prog
                               .arg(refusals.join(QLatin1Char('\n'))));
         return 0;
     }
-    if (!IsConsistent(package, targets)) return 0;
+    if (!IsConsistent(package, sources, targets)) return 0;
     FileTransaction kept;
     if (!kept.open()) {
         showMessage(QStringLiteral("The extension cannot be installed now: another installation is under "
@@ -169,14 +180,27 @@ QString CExtensionInstaller::ManifestFaults(const QString& folder, const QString
     return faults.join('\n');
 }
 
-// The package's plug-in file must be one it installs, and its manifest must not
-// take the place of another extension's (whose files would be orphaned).
-bool CExtensionInstaller::IsConsistent(const ExtractedPackage& package, const QStringList& targets) {
+// The package's plug-in file must be one it installs and must not need a newer
+// plug-in interface than this studio offers (it would fail when run), and its
+// manifest must not take the place of another extension's (whose files would
+// be orphaned).
+bool CExtensionInstaller::IsConsistent(const ExtractedPackage& package, const QStringList& sources,
+                                       const QStringList& targets) {
     PluginDescription incoming;
     if (!extensions_.ReadManifest(incoming, true)) return false;
-    if (!incoming.dll.isEmpty() && !targets.contains(CExtensionList::inDataFolder(incoming.dll))) {
+    const qsizetype plugin = targets.indexOf(CExtensionList::inDataFolder(incoming.dll));
+    if (!incoming.dll.isEmpty() && plugin < 0) {
         showMessage(QStringLiteral("The plug-in file %1 of \"%2\" is not among the files the package installs.")
                         .arg(incoming.dll, incoming.name));
+        return false;
+    }
+    if (const int needed = plugin < 0 ? 1 : RequiredApiOf(sources[plugin]); needed > ZD_PLUGIN_API_VERSION) {
+        showMessage(QStringLiteral("The extension \"%1\" needs version %2 of the plug-in interface, but this "
+                                   "version of Zondrivet Quorvane offers version %3. Update Zondrivet Quorvane "
+                                   "to install it.")
+                        .arg(incoming.name)
+                        .arg(needed)
+                        .arg(ZD_PLUGIN_API_VERSION));
         return false;
     }
     const QString manifest = QStringLiteral("/PluginInfo/") + package.manifestName;

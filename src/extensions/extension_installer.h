@@ -55,7 +55,7 @@ private:
     int InstallPackageFile();
     static QString ManifestFaults(const QString& folder, const QString& manifestName);
     int Install(const ExtractedPackage& package, Progress* progress);
-    bool IsConsistent(const ExtractedPackage& package, const QStringList& targets);
+    bool IsConsistent(const ExtractedPackage& package, const QStringList& sources, const QStringList& targets);
     // The files of `manifest` that no installed extension but the one at `own`
     // (-1: none) lists; false when the manifest could not be read in full.
     bool UnsharedFiles(const QString& manifest, int own, Progress* progress, QStringList& files);

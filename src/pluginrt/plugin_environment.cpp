@@ -72,6 +72,14 @@ QString PluginEnvironment::LoadAndInitialise(const QString& path) {
             .arg(abi())
             .arg(ZD_PLUGIN_ABI_VERSION)
             .arg(path);
+    // A plug-in that needs a newer interface than ours would call slots we lack.
+    const auto* required = static_cast<const int*>(dlsym(session_.LoadedPluginModule, ZD_PLUGIN_REQUIRED_API_NAME));
+    if (required && *required > ZD_PLUGIN_API_VERSION)
+        return QStringLiteral("The plug-in needs version %1 of the plug-in interface, but this version of "
+                              "Zondrivet Quorvane offers version %2. Update Zondrivet Quorvane to run it.\n\n%3")
+            .arg(*required)
+            .arg(ZD_PLUGIN_API_VERSION)
+            .arg(path);
     auto init = reinterpret_cast<MMInitWrapperFunction>(
         dlsym(session_.LoadedPluginModule, ZD_INIT_WRAPPER_NAME));
     if (!init) return QStringLiteral("Can't find MM_InitWrapper entry in the dll\n\n") + path;

@@ -23,6 +23,7 @@ const IHostContainersVtbl CHost::kContainersTable = {
     &CHost::GetPreviewWindow,
     &CHost::GetStructurePane,
     &CHost::GetSettingsPane,
+    &CHost::GetNamedPane,
 };
 
 CHost::CHost(PluginStudio& studio)
@@ -122,7 +123,7 @@ const char* CHost::GetProductCode(IHost*) { return "ZD"; }
 
 void CHost::Release(IHost*, int) {}
 
-int CHost::GetContainersVersion(IHostContainers*) { return 1; }
+int CHost::GetContainersVersion(IHostContainers*) { return 2; }
 
 void* CHost::GetPreviewWindow(IHostContainers* containers) {
     CHost& me = self(containers);
@@ -139,3 +140,10 @@ void* CHost::PaneContent(int index) {
 void* CHost::GetStructurePane(IHostContainers* containers) { return self(containers).PaneContent(0); }
 
 void* CHost::GetSettingsPane(IHostContainers* containers) { return self(containers).PaneContent(1); }
+
+void* CHost::GetNamedPane(IHostContainers* containers, const char* name) {
+    CHost& me = self(containers);
+    CMainFrame* frame = me.studio_.mainWindow();
+    const QString caption = QString::fromUtf8(name ? name : "").simplified();
+    return frame && !caption.isEmpty() ? me.Lend(frame->ShowNamedPluginPaneContent(caption)) : nullptr;
+}

@@ -49,6 +49,7 @@ private:
     static void* GetPreviewWindow(IHostContainers*);
     static void* GetStructurePane(IHostContainers*);
     static void* GetSettingsPane(IHostContainers*);
+    static void* GetNamedPane(IHostContainers*, const char* name);
 
     static const IHostVtbl kHostTable;
     static const IHostContainersVtbl kContainersTable;

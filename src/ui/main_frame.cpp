@@ -280,35 +280,48 @@ void CMainFrame::buildPluginPanes() {
     manage->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     for (int i = 0; i < kPluginPaneCount; ++i) {
         const QString caption = QString::fromUtf8(kPaneCaptions[i]);
-        auto* pane = new QDockWidget(this);
-        pane->setObjectName(caption);
-        pane->setAccessibleName(caption);
-        auto* holder = new QWidget(pane);
-        holder->setAccessibleName(caption);
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(4, 4, 4, 4);
-        auto* content = new QWidget(holder);
-        content->setObjectName(caption + QStringLiteral(" content"));
-        content->setAccessibleName(caption);
-        content->setFocusPolicy(Qt::ClickFocus);
-        layout->addWidget(content);
-        pane->setWidget(holder);
-        addDockWidget(Qt::RightDockWidgetArea, pane, Qt::Vertical);
-        connect(pane, &QDockWidget::topLevelChanged, pane, [pane](bool floating) {
-            if (floating) pane->resize(kFloatingPaneSize);
-        });
-        pane->hide();
-        pluginPanes_.append(pane);
-        // View > Dynamic Bars reopens a pane the user closed.
-        if (QMenu* dynamicBars = menuNamed(QStringLiteral("View"))->findChild<QMenu*>(kDynamicBars))
-            dynamicBars->addAction(pane->toggleViewAction());
+        makePluginPane(caption, caption);
     }
     resizeDocks(pluginPanes_, {500, 500}, Qt::Vertical);
     resizeDocks(pluginPanes_, {460, 460}, Qt::Horizontal);
     RefreshPaneCaptions({});
 }
 
+QDockWidget* CMainFrame::makePluginPane(const QString& caption, const QString& objectName) {
+    auto* pane = new QDockWidget(caption, this);
+    pane->setObjectName(objectName);
+    pane->setAccessibleName(caption);
+    auto* holder = new QWidget(pane);
+    holder->setAccessibleName(caption);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* content = new QWidget(holder);
+    content->setObjectName(objectName + QStringLiteral(" content"));
+    content->setAccessibleName(caption);
+    content->setFocusPolicy(Qt::ClickFocus);
+    layout->addWidget(content);
+    pane->setWidget(holder);
+    addDockWidget(Qt::RightDockWidgetArea, pane, Qt::Vertical);
+    connect(pane, &QDockWidget::topLevelChanged, pane, [pane](bool floating) {
+        if (floating) pane->resize(kFloatingPaneSize);
+    });
+    pane->hide();
+    pluginPanes_.append(pane);
+    // View > Dynamic Bars reopens a pane the user closed.
+    if (QMenu* dynamicBars = menuNamed(QStringLiteral("View"))->findChild<QMenu*>(kDynamicBars))
+        dynamicBars->addAction(pane->toggleViewAction());
+    return pane;
+}
+
 QDockWidget* CMainFrame::pluginPane(int index) const { return pluginPanes_.value(index); }
+
+QWidget* CMainFrame::ShowNamedPluginPaneContent(const QString& name) {
+    const QString objectName = QStringLiteral("Plug-in pane ") + name;
+    for (int i = kPluginPaneCount; i < pluginPanes_.size(); ++i)
+        if (pluginPanes_[i]->objectName() == objectName) return ShowPluginPaneContent(i);
+    makePluginPane(name, objectName);
+    return ShowPluginPaneContent(int(pluginPanes_.size() - 1));
+}
 
 QWidget* CMainFrame::ShowPluginPaneContent(int index) {
     QDockWidget* pane = pluginPane(index);
@@ -326,7 +339,7 @@ void CMainFrame::HidePluginPanes() {
 void CMainFrame::RefreshPaneCaptions(const QString& pluginName) {
     const qsizetype space = pluginName.indexOf(' ');
     const QString shortName = space < 0 ? pluginName : pluginName.mid(space + 1);
-    for (int i = 0; i < pluginPanes_.size(); ++i) {
+    for (int i = 0; i < kPluginPaneCount; ++i) {
         const QString caption =
             shortName.isEmpty() ? QString()
                                 : QStringLiteral("  ") + shortName + QStringLiteral(" - ") +

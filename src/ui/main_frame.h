@@ -40,12 +40,16 @@ public:
     // Timer 1: the deferred refresh after edits. It stops itself when it fires.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
-    // The plug-in panes: 0 "Menu Structure", 1 "Menu Settings".
+    // The plug-in panes: 0 "Menu Structure", 1 "Menu Settings", then the panes
+    // plug-ins asked for by name, in the order they were first asked for.
     static constexpr int kPluginPaneCount = 2;
     QDockWidget* pluginPane(int index) const;
     // The pane's content window, the parent of a plug-in's windows; the pane is
     // shown. Null for an index out of range.
     QWidget* ShowPluginPaneContent(int index);
+    // The same for the pane captioned `name`, made on the first request; it is
+    // hidden with the others when the plug-in closes, and kept for the next.
+    QWidget* ShowNamedPluginPaneContent(const QString& name);
     void HidePluginPanes();
     // Titles the panes after the running plug-in (`pluginName` empty: none).
     void RefreshPaneCaptions(const QString& pluginName);
@@ -83,6 +87,7 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void buildPluginPanes();
+    QDockWidget* makePluginPane(const QString& caption, const QString& objectName);
     void buildPaneKeys();
     void updateBarChecks();
     bool isPageOnly(const QAction* command) const;

@@ -524,3 +524,21 @@ TEST_F(Installer, BrowseAndInstallAsksForAPackage) {
 }
 
 }  // namespace
+
+// A plug-in that states it needs a newer plug-in interface would fail when
+// run: its package is refused before anything is copied. One that needs ours
+// installs.
+TEST_F(Installer, RefusesAPluginThatNeedsANewerPluginInterface) {
+    const auto module = [](const char* name) { return readFile(QStringLiteral(QUORVANE_TEST_PLUGIN_DIR "/") + name); };
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", module("zd_broken_plugin_5.so"))), 0);
+    EXPECT_EQ(prompts_.messages(),
+              QStringList{"The extension \"Menu\" needs version 4 of the plug-in interface, but this version of "
+                          "Zondrivet Quorvane offers version 3. Update Zondrivet Quorvane to install it."});
+    EXPECT_TRUE(installed().isEmpty());
+    EXPECT_TRUE(filesBelow(data()).isEmpty());
+    EXPECT_TRUE(tempLeftovers().isEmpty());
+
+    prompts_.clear();
+    ASSERT_EQ(install(packMenu("Menu.mxi", "1.0", module("zd_c_plugin.so"))), 1);
+    EXPECT_TRUE(prompts_.messages().isEmpty());
+}

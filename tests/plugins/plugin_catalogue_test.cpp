@@ -50,7 +50,7 @@ TEST(PluginCatalogue, WithNothingInstalledOnlyManagePluginsIsOffered) {
 TEST_F(PluginHost, EveryPluginHasACommandFrom313InCatalogueOrder) {
     const QStringList names = {"Zondrivet Plain Menu", "Zondrivet Tree Menu", "Broken NoInit",
                                "Broken NoOpen",        "Broken Fails",        "Broken Missing",
-                               "Broken Abi"};
+                               "Broken Abi",           "Broken Api"};
     const QStringList offered = names + QStringList({"-", "Manage Plugins..."});
     EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), offered);
     frame->showPageMenu(true);

@@ -30,6 +30,7 @@ const Installed kInstalled[] = {
     {"Broken Fails", "zd_broken_plugin_3.so", "menu.so"},
     {"Broken Missing", "", "absent.so"},
     {"Broken Abi", "zd_broken_plugin_4.so", "menu.so"},
+    {"Broken Api", "zd_broken_plugin_5.so", "menu.so"},
 };
 
 }  // namespace

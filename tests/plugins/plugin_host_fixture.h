@@ -11,7 +11,7 @@
 class CMainFrame;
 
 // The test plug-ins in catalogue order.
-enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing, OtherAbi };
+enum Plugin { CPlugin, QtPlugin, NoInit, NoOpenDialog, OpenDialogFails, Missing, OtherAbi, NewerApi };
 
 // The studio in a fresh home with the test plug-ins copied into the data
 // folder, listed as installed and in the catalogue (the last one's module is

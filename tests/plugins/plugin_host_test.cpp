@@ -29,9 +29,15 @@ TEST_F(PluginHost, TheCPluginSeesTheEnvironmentTableAndTheHostObject) {
     const QString host = QString::asprintf("c: host=%p", static_cast<void*>(static_cast<IHost*>(&app.host())));
     EXPECT_EQ(log(), QStringList({QString("c: size=%1 unexpected slots=0").arg(27 * sizeof(void*)),
                                   "c: initial=1", "c: hostname=ZDExternalHost", host,
-                                  "c: other-case untouched=1", "c: versions=2,1", "c: product=ZD",
+                                  "c: other-case untouched=1", "c: versions=2,2", "c: named pane=1 same=1", "c: product=ZD",
                                   "c: text length=13", "c: selection=2,5"}));
     EXPECT_TRUE(prompts.messages().isEmpty()) << "the later openDialog registration won";
+    // The pane it asked for by name, once for both calls, went with it.
+    QDockWidget* own = frame->pluginPane(CMainFrame::kPluginPaneCount);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->windowTitle(), "Menu Colours");
+    EXPECT_FALSE(frame->pluginPane(CMainFrame::kPluginPaneCount + 1));
+    EXPECT_FALSE(own->isVisible());
 }
 
 TEST_F(PluginHost, SetPageTextAndSetSelectionWorkOnTheActiveEditor) {
@@ -186,6 +192,8 @@ TEST_F(PluginHost, BrokenPluginsAreReportedAndLeaveTheRightState) {
         {"openDialog fails", OpenDialogFails, "\"openDialog\" function failed.", false, false},
         {"another ABI", OtherAbi, "The plug-in was built for plug-in interface 2, but this studio "
                                   "offers interface 1.", true, true},
+        {"a newer API", NewerApi, "The plug-in needs version 4 of the plug-in interface, but this version of "
+                                  "Zondrivet Quorvane offers version 3. Update Zondrivet Quorvane to run it.", true, true},
     };
     openPage("<html></html>");
     for (const Case& c : cases) {

@@ -1,13 +1,17 @@
 /* Plug-ins that fail in one way each, chosen by BROKEN_KIND:
  * 1: exports no MM_InitWrapper; 2: registers no openDialog (only a name that
  * differs in letter case); 3: its openDialog fails (returns 0); 4: states an
- * ABI other than the studio's. */
+ * ABI other than the studio's; 5: needs a newer plug-in API than the studio's. */
 #include <stddef.h>
 
 #include "quorvane_plugin.h"
 
 #if BROKEN_KIND == 4
 ZD_PLUGIN_EXPORT int ZD_PluginAbiVersion(void) { return ZD_PLUGIN_ABI_VERSION + 1; }
+#endif
+
+#if BROKEN_KIND == 5
+ZD_PLUGIN_REQUIRES_API(ZD_PLUGIN_API_VERSION + 1);
 #endif
 
 #if BROKEN_KIND == 1

@@ -1,11 +1,14 @@
 /* A plug-in in plain C: reports what it finds in the environment table and
- * the host object to the file named by QUORVANE_TEST_PLUGIN_LOG, rewrites the
- * page with CR LF and CR breaks, sets a selection and asks to be unloaded. */
+ * the host object to the file named by QUORVANE_TEST_PLUGIN_LOG, asks for a
+ * pane of its own, rewrites the page with CR LF and CR breaks, sets a
+ * selection and asks to be unloaded. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "quorvane_plugin.h"
+
+ZD_PLUGIN_REQUIRES_API(3);
 
 static MMEvaluateExpression evaluate;
 
@@ -37,6 +40,11 @@ static int open_dialog(void* context, void* object, unsigned argc, MMValue* argv
     fprintf(log, "c: other-case untouched=%d\n", other == ZD_INT_TO_VALUE(7));
     fprintf(log, "c: versions=%d,%d\n", host->vtbl->GetVersion(host),
             containers->vtbl->GetVersion(containers));
+    if (containers->vtbl->GetVersion(containers) >= 2) {
+        void* pane = containers->vtbl->GetNamedPane(containers, "Menu Colours");
+        fprintf(log, "c: named pane=%d same=%d\n", pane != NULL,
+                pane == containers->vtbl->GetNamedPane(containers, "Menu Colours"));
+    }
     fprintf(log, "c: product=%s\n", host->vtbl->GetProductCode(host));
     fprintf(log, "c: text length=%zu\n", strlen(host->vtbl->GetPageText(host)));
     host->vtbl->SetPageText(host, "<p>one</p>\r\n<p>two</p>\r<p>three</p>\n");
