@@ -1,6 +1,7 @@
 #include "menu_markup.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -154,7 +155,8 @@ double contrast(double first, double second) {
 // Writes the items of one list; `submenus` numbers the submenus for their ids.
 class MarkupWriter {
 public:
-    MarkupWriter(const QString& menuClass, const PageLocation& page) : class_(menuClass), page_(page) {}
+    MarkupWriter(const QString& menuClass, const PageLocation& page)
+        : class_(menuClass), page_(page), words_(menuWords(page.language)) {}
 
     void list(const QList<MenuItem>& items, const QString& attributes) {
         out_ += QStringLiteral("<ul%1>\n").arg(attributes);
@@ -172,8 +174,8 @@ private:
             const QString id = QStringLiteral("%1-sub-%2").arg(class_).arg(++submenus_);
             out_ += QStringLiteral(
                         "<button type=\"button\" class=\"zdm-sub\" aria-expanded=\"false\" "
-                        "aria-controls=\"%1\" aria-label=\"%2 submenu\"></button>\n")
-                        .arg(id, escaped(item.text));
+                        "aria-controls=\"%1\" aria-label=\"%2\"></button>\n")
+                        .arg(id, escaped(words_.submenu.arg(item.text)));
             list(item.children, QStringLiteral(" id=\"%1\"").arg(id));
         }
         out_ += QStringLiteral("</li>\n");
@@ -194,6 +196,7 @@ private:
 
     QString class_;
     const PageLocation& page_;
+    MenuWords words_;
     QString out_;
     int submenus_ = 0;
 };
@@ -221,9 +224,20 @@ QString markerName(const QString& name) {
 }
 
 QString menuClass(const QString& name) {
-    QString slug = name.toLower();
-    slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    // Accents go (Menü: menu); letters of other scripts cannot stand in an
+    // ASCII class, so a name holding any is told apart by a hash of it.
+    QString slug;
+    bool otherLetters = false;
+    for (const QChar c : name.normalized(QString::NormalizationForm_KD).toLower()) {
+        if (c.unicode() < 0x80) slug += c.isLetterOrNumber() ? c : QLatin1Char('-');
+        else if (c.isLetterOrNumber()) otherLetters = true;
+    }
+    slug.replace(QRegularExpression(QStringLiteral("-+")), QStringLiteral("-"));
     slug.remove(QRegularExpression(QStringLiteral("^-|-$")));
+    if (otherLetters) {
+        const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        slug += (slug.isEmpty() ? QString() : QStringLiteral("-")) + QString::fromLatin1(hash);
+    }
     return QStringLiteral("zdm-") + (slug.isEmpty() ? QStringLiteral("menu") : slug);
 }
 
@@ -243,10 +257,45 @@ bool linksToPage(const QString& link, const PageLocation& page) {
 }
 
 QString textColourOn(const QString& background) {
+    // Near black reads softer than black; black only where it alone reaches 4.5:1.
     const double light = luminance(QColor(background));
-    return contrast(light, 1.0) >= contrast(light, luminance(QColor(0x11, 0x11, 0x11)))
-               ? QStringLiteral("#ffffff")
-               : QStringLiteral("#111111");
+    const double white = contrast(light, 1.0);
+    const double nearBlack = contrast(light, luminance(QColor(0x11, 0x11, 0x11)));
+    const double black = contrast(light, 0.0);
+    if (white >= nearBlack && white >= kTextContrast) return QStringLiteral("#ffffff");
+    if (nearBlack >= kTextContrast) return QStringLiteral("#111111");
+    return black >= white ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
+}
+
+double contrastRatio(const QString& first, const QString& second) {
+    return contrast(luminance(QColor(first)), luminance(QColor(second)));
+}
+
+MenuWords menuWords(const QString& language) {
+    static const struct {
+        const char* language;
+        const char* menu;
+        const char* submenu;
+    } kWords[] = {
+        {"ar", "القائمة", "القائمة الفرعية %1"}, {"de", "Menü", "Untermenü %1"},
+        {"es", "Menú", "Submenú de %1"},        {"fr", "Menu", "Sous-menu %1"},
+        {"he", "תפריט", "תפריט משנה %1"},       {"it", "Menu", "Sottomenu %1"},
+        {"ja", "メニュー", "%1のサブメニュー"},  {"nl", "Menu", "Submenu %1"},
+        {"pl", "Menu", "Podmenu %1"},           {"pt", "Menu", "Submenu de %1"},
+        {"ru", "Меню", "Подменю %1"},           {"sv", "Meny", "Undermeny %1"},
+        {"zh", "菜单", "%1子菜单"},
+    };
+    const QString primary = language.section(QLatin1Char('-'), 0, 0).trimmed().toLower();
+    for (const auto& words : kWords)
+        if (primary == QLatin1String(words.language))
+            return {QString::fromUtf8(words.menu), QString::fromUtf8(words.submenu)};
+    return {QStringLiteral("Menu"), QStringLiteral("%1 submenu")};
+}
+
+QString pageLanguage(const QByteArray& text) {
+    static const QRegularExpression html(QStringLiteral("<html\\b[^>]*?\\slang\\s*=\\s*[\"']?([A-Za-z0-9-]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return html.match(QString::fromUtf8(text.left(4096))).captured(1);
 }
 
 QString menuMarkup(const Menu& menu, const PageLocation& page) {
@@ -257,10 +306,11 @@ QString menuMarkup(const Menu& menu, const PageLocation& page) {
     return QStringLiteral(
                "<nav class=\"%1\" aria-label=\"%2\" data-opening=\"%3\">\n"
                "<button type=\"button\" class=\"zdm-toggle\" aria-expanded=\"false\" "
-               "aria-controls=\"%1-list\">Menu</button>\n")
+               "aria-controls=\"%1-list\">%4</button>\n")
                .arg(cls, escaped(name),
                     menu.settings.opening == SubmenuOpening::OnClick ? QStringLiteral("click")
-                                                                     : QStringLiteral("hover")) +
+                                                                     : QStringLiteral("hover"),
+                    escaped(menuWords(page.language).menu)) +
            writer.text() + QLatin1Char('\n') + QString::fromLatin1(kScript) +
            QStringLiteral("\n</nav>");
 }
@@ -298,12 +348,25 @@ QString menuStyleSheet(const Menu& menu) {
         "S li.zdm-open>ul,S li.zdm-hover>ul,S:not(.zdm-js) li:hover>ul,"
         "S:not(.zdm-js) li:focus-within>ul{display:block}\n"
         "S .zdm-toggle{display:none}\n"
+        // The colours are the menu's own, in a light or a dark page alike.
+        "S{color-scheme:only light}\n"
+        "@media (forced-colors:active){\n"
+        "S a,S button{border:1px solid transparent}\n"
+        "S a:focus,S button:focus{outline-color:Highlight}\n"
+        "S li>ul{border:1px solid CanvasText;background:Canvas}\n"
+        "}\n"
         "@media (max-width:%12px){\n"
         "S .zdm-list{display:block}\n"
         "S li>ul,S li li>ul{position:static;min-width:0;padding-inline-start:1em}\n"
         "S.zdm-js .zdm-toggle{display:inline-flex}\n"
         "S.zdm-js .zdm-list{display:none}\n"
         "S.zdm-js.zdm-expanded .zdm-list{display:block}\n"
+        "}\n"
+        // On paper the menu is a plain list of every item, without buttons.
+        "@media print{\n"
+        "S .zdm-toggle,S .zdm-sub{display:none!important}\n"
+        "S .zdm-list,S li>ul{display:block!important;position:static;min-width:0;padding-inline-start:1em}\n"
+        "S a,S .zdm-label{display:inline;padding:0;background:none!important;color:#000!important}\n"
         "}\n"
         "</style>");
     // S stands for the menu's class in the rules; nothing else in them is a capital S.

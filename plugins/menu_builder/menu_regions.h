@@ -14,7 +14,8 @@
 #include "menu_model.h"
 
 struct MenuRegion {
-    QString name;
+    QString name;         // as written, with character references decoded
+    QByteArray rawName;   // as it stands in the markers
     qsizetype begin = 0;  // the begin marker's first byte
     qsizetype end = 0;    // just past the end marker
     QByteArray data;      // the menu as stored in the begin marker
@@ -36,12 +37,17 @@ std::optional<Menu> loadMenu(const QByteArray& text, qsizetype caret);
 struct PageEdit {
     QByteArray text;
     qsizetype caret = 0;  // just after the menu's markup region
+    // Where the menu or its style sheet went instead of where asked, and why;
+    // empty when both went where they belong.
+    QString note;
 };
 
 // `text` with `menu` written into it. The markup region of `previousName` (the
 // name the menu was loaded under; else the menu's own name) is replaced in
-// place, or else the markup is inserted at `caret` (after any region the caret
-// lies in). The style region is replaced, or else inserted before </head>, or
-// before the markup when the page has no head.
+// place, or else the markup is inserted at `caret`, moved where a menu may
+// stand: inside the body, after any region, tag, comment or script the caret
+// lies in. The style region is replaced, or else inserted before </head>,
+// before <body> when the page has no head, or before the markup when it has
+// neither. The menu's own words follow the page's lang unless `page` names one.
 PageEdit writeMenu(const QByteArray& text, const Menu& menu, const QString& previousName,
                    qsizetype caret, const PageLocation& page);

@@ -80,6 +80,7 @@ void MenuSession::loadFromPage() {
     if (path == pagePath_ && stored == pageMenu_) return;
     pagePath_ = path;
     pageMenu_ = stored;
+    if (settings_) settings_->setNote({});
     nameInPage_ = menu ? menu->name : QString();
     if (menu) menu_ = *menu;
 }
@@ -110,7 +111,10 @@ void MenuSession::write() {
     Menu written = menu_;
     written.name = nameInPage_;
     pageMenu_ = written.name.toUtf8() + encodeMenu(written);
-    if (settings_) settings_->setInPage(true);
+    if (settings_) {
+        settings_->setInPage(true);
+        settings_->setNote(edit.note);
+    }
 }
 
 // Without a web view the preview shows the menu as Qt's rich text can: its

@@ -7,6 +7,7 @@
 #include "menu_model.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -19,25 +20,36 @@ public:
     void reload();
     // "Insert" for a menu not yet in the page, "Update" for one that is.
     void setInPage(bool inPage);
+    // Says where the last Insert put the menu when it was not at the caret, and
+    // why; empty to say nothing.
+    void setNote(const QString& note);
 
 signals:
     void changed();
     void writeRequested();
 
 private:
+    struct ColourRow {
+        QLineEdit* field;
+        QLabel* contrast;  // the live contrast figure of text and focus ring
+        QString* colour;   // where the setting is kept
+    };
+
     void store();
-    QLineEdit* colourField(const QString& label);
+    void showContrast();
+    QWidget* colourRow(ColourRow& row, const QString& label);
+    void chooseColour(ColourRow& row);
 
     Menu& menu_;
     QLineEdit* name_;
     QComboBox* orientation_;
-    QLineEdit* normal_;
-    QLineEdit* hover_;
-    QLineEdit* current_;
+    ColourRow colours_[3];
     QLineEdit* font_;
     QSpinBox* spacing_;
     QComboBox* opening_;
     QSpinBox* breakpoint_;
+    QLabel* colourWarning_;
+    QLabel* note_;
     QPushButton* write_;
     bool filling_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 /* A growing text; `failed` sticks once an allocation fails. */
 typedef struct Buffer {
@@ -169,34 +170,121 @@ static void append_page_item(Buffer* buffer, const SiteMapPage* page, const char
     append(buffer, "</a></li>\n");
 }
 
-/* Writes the list of the sorted pages in [first, last), all of which lie in
- * the folder whose path (with its final '/') is the first `depth` bytes of
- * each path. Sorting keeps each subfolder's pages together but may put them
- * between two files ('-' sorts before '/'), so the files come in a first pass
- * and the subfolders in a second. */
-static void append_folder(Buffer* buffer, const SiteMapPage* first, const SiteMapPage* last,
-                          size_t depth, const char* link_prefix, const char* list_tag) {
-    append(buffer, list_tag);
+static const char* title_of(const SiteMapPage* page) {
+    return page && page->title && *page->title ? page->title : NULL;
+}
+
+static int is_index_name(const char* name) {
+    return strcasecmp(name, "index.html") == 0 || strcasecmp(name, "index.htm") == 0;
+}
+
+/* One entry of a folder's list: a page of the folder, or a subfolder holding
+ * the sorted pages [first, last) whose paths start with the folder's path
+ * (`length` bytes, its final '/' included), and its index page if it has one. */
+typedef struct Entry {
+    const SiteMapPage* page; /* NULL for a subfolder */
+    const SiteMapPage *first, *last, *index;
+    size_t length;
+    const char* name; /* the file or folder name, not terminated for a folder */
+    size_t name_length;
+    const char* title; /* the page's, or the folder's index page's; NULL for none */
+} Entry;
+
+/* What an entry is shown and sorted by: its title, else its name. */
+static size_t entry_label(const Entry* entry, const char** label) {
+    *label = entry->title ? entry->title : entry->name;
+    return entry->title ? strlen(entry->title) : entry->name_length;
+}
+
+static int entry_is_index(const Entry* entry) { return entry->page && is_index_name(entry->name); }
+
+/* The index page first, then pages by label, then subfolders by label. */
+static int compare_entries(const void* left, const void* right) {
+    const Entry* a = left;
+    const Entry* b = right;
+    if (entry_is_index(a) != entry_is_index(b)) return entry_is_index(a) ? -1 : 1;
+    if (!a->page != !b->page) return a->page ? -1 : 1;
+    const char *left_label, *right_label;
+    const size_t left_length = entry_label(a, &left_label);
+    const size_t right_length = entry_label(b, &right_label);
+    const int by_label = strncasecmp(left_label, right_label, left_length < right_length ? left_length : right_length);
+    if (by_label) return by_label;
+    if (left_length != right_length) return left_length < right_length ? -1 : 1;
+    return strcmp(a->name, b->name);
+}
+
+/* The index page among the sorted pages [first, last) lying directly in the
+ * folder of `depth` bytes; NULL when there is none. */
+static const SiteMapPage* folder_index(const SiteMapPage* first, const SiteMapPage* last, size_t depth) {
     for (const SiteMapPage* page = first; page < last; ++page)
-        if (!strchr(page->path + depth, '/'))
-            append_page_item(buffer, page, page->path + depth, link_prefix);
-    for (const SiteMapPage* page = first; page < last;) {
-        const char* slash = strchr(page->path + depth, '/');
-        if (!slash) {
-            ++page;
-            continue;
-        }
-        const size_t folder_length = (size_t)(slash - page->path) + 1;
-        const SiteMapPage* next = page;
-        while (next < last && strncmp(next->path, page->path, folder_length) == 0) ++next;
-        append(buffer, "<li>");
-        append_escaped(buffer, page->path + depth, folder_length - depth - 1);
-        append(buffer, "\n");
-        append_folder(buffer, page, next, folder_length, link_prefix, "<ul>\n");
-        append(buffer, "</li>\n");
-        page = next;
+        if (!strchr(page->path + depth, '/') && is_index_name(page->path + depth)) return page;
+    return NULL;
+}
+
+static void append_folder(Buffer* buffer, const SiteMapPage* first, const SiteMapPage* last,
+                          size_t depth, const SiteMapPage* skip, const char* link_prefix);
+
+static void append_entry(Buffer* buffer, const Entry* entry, const char* link_prefix) {
+    if (entry->page) {
+        append_page_item(buffer, entry->page, entry->name, link_prefix);
+        return;
     }
-    append(buffer, "</ul>\n");
+    /* A folder is labelled by its index page, which links from the label. */
+    append(buffer, "<li>");
+    if (entry->index) {
+        append(buffer, "<a href=\"");
+        append(buffer, link_prefix);
+        append_link_path(buffer, entry->index->path);
+        append(buffer, "\">");
+    }
+    if (entry->title) append(buffer, entry->title);
+    else append_escaped(buffer, entry->name, entry->name_length);
+    if (entry->index) append(buffer, "</a>");
+    if (entry->last - entry->first == (entry->index ? 1 : 0)) {
+        append(buffer, "</li>\n");  /* nothing but its index page */
+        return;
+    }
+    append(buffer, "\n<ul>\n");
+    append_folder(buffer, entry->first, entry->last, entry->length, entry->index, link_prefix);
+    append(buffer, "</ul>\n</li>\n");
+}
+
+/* Writes the items of the sorted pages in [first, last), all of which lie in
+ * the folder whose path (with its final '/') is the first `depth` bytes of
+ * each path; `skip` (may be NULL) is left out: it labels the folder. */
+static void append_folder(Buffer* buffer, const SiteMapPage* first, const SiteMapPage* last,
+                          size_t depth, const SiteMapPage* skip, const char* link_prefix) {
+    Entry* entries = malloc(((size_t)(last - first) + 1) * sizeof *entries);
+    if (!entries) {
+        buffer->failed = 1;
+        return;
+    }
+    size_t count = 0;
+    for (const SiteMapPage* page = first; page < last;) {
+        const char* name = page->path + depth;
+        const char* slash = strchr(name, '/');
+        Entry entry = {0};
+        entry.name = name;
+        if (!slash) {
+            entry.page = page;
+            entry.name_length = strlen(name);
+            entry.title = title_of(page);
+            ++page;
+            if (page - 1 == skip) continue;
+        } else {
+            entry.length = (size_t)(slash - page->path) + 1;
+            entry.name_length = (size_t)(slash - name);
+            entry.first = page;
+            while (page < last && strncmp(page->path, entry.first->path, entry.length) == 0) ++page;
+            entry.last = page;
+            entry.index = folder_index(entry.first, entry.last, entry.length);
+            entry.title = title_of(entry.index);
+        }
+        entries[count++] = entry;
+    }
+    qsort(entries, count, sizeof *entries, compare_entries);
+    for (size_t i = 0; i < count; ++i) append_entry(buffer, &entries[i], link_prefix);
+    free(entries);
 }
 
 char* site_map_markup(const SiteMapPage* pages, size_t count, const char* link_prefix) {
@@ -205,7 +293,9 @@ char* site_map_markup(const SiteMapPage* pages, size_t count, const char* link_p
     if (!sorted) return NULL;
     if (count) memcpy(sorted, pages, count * sizeof *sorted);
     qsort(sorted, count, sizeof *sorted, compare_paths);
-    append_folder(&buffer, sorted, sorted + count, 0, link_prefix, "<ul class=\"site-map\">\n");
+    append(&buffer, "<nav class=\"site-map\" aria-label=\"Site map\">\n<ul>\n");
+    append_folder(&buffer, sorted, sorted + count, 0, NULL, link_prefix);
+    append(&buffer, "</ul>\n</nav>\n");
     free(sorted);
     return finish(&buffer);
 }

@@ -24,10 +24,12 @@ typedef struct SiteMapPage {
  * UTF-8 from windows-1252 when it is not valid UTF-8. Empty when there is none. */
 char* site_map_title(const char* html, size_t length);
 
-/* A nested list of `pages` (in any order): at each level the pages of that
- * folder by name, then its subfolders by name, each subfolder an item holding
- * the list of its own pages. Links are `link_prefix` followed by the page's
- * percent-encoded path. */
+/* A nested list of `pages` (in any order) inside a nav labelled "Site map":
+ * at each level the folder's index page first, then its other pages by title
+ * (the file name where there is none), then its subfolders by title. A
+ * subfolder is an item labelled by its index page's title, as a link to it
+ * (else by the folder's name), holding the list of its other pages. Links are
+ * `link_prefix` followed by the page's percent-encoded path. */
 char* site_map_markup(const SiteMapPage* pages, size_t count, const char* link_prefix);
 
 /* `text` with `list` placed between the site map's marker comments: the

@@ -26,6 +26,9 @@ signals:
     void tabChanged();
     // The text of `page` changed, by the user or by the program.
     void pageTextChanged(CKestrovaDoc* page);
+    // An undo or redo is changing the active page's text (sent once for each
+    // piece of text it puts back, before that piece goes in).
+    void pageUndoneOrRedone();
     // A page window has closed.
     void pageWindowClosed();
     // The last page tab has been removed.

@@ -34,6 +34,7 @@ PluginNotifications::PluginNotifications(PluginStudio& studio, PageEvents& event
     connect(&events, &PageEvents::tabChanged, this, &PluginNotifications::AfterTabChange);
     connect(&events, &PageEvents::pageWindowClosed, this, &PluginNotifications::PageWindowClosed);
     connect(&events, &PageEvents::lastTabRemoved, this, &PluginNotifications::LastTabRemoved);
+    connect(&events, &PageEvents::pageUndoneOrRedone, this, &PluginNotifications::UndoneOrRedone);
 }
 
 bool PluginNotifications::PluginActive() const { return studio_.plugins().CurrentItem() != nullptr; }
@@ -87,4 +88,18 @@ void PluginNotifications::LastTabRemoved() {
     }
     session.ClosePlugin();
     studio_.plugins().CheckPluginButton(-1);
+}
+
+// An undo or redo may take back what the plug-in wrote: once it has finished
+// (all its pieces in), the plug-in reads the page again.
+void PluginNotifications::UndoneOrRedone() {
+    if (syncQueued_ || !PluginActive()) return;
+    syncQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncQueued_ = false;
+            if (PluginActive()) pageSync(studio_.pluginSession().PluginNotifySink);
+        },
+        Qt::QueuedConnection);
 }

@@ -23,8 +23,10 @@ private:
     void AfterTabChange();
     void PageWindowClosed();
     void LastTabRemoved();
+    void UndoneOrRedone();
 
     bool PluginActive() const;
 
     PluginStudio& studio_;
+    bool syncQueued_ = false;
 };

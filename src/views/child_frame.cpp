@@ -36,6 +36,7 @@ CChildFrame::CChildFrame(CZDKMultiDocTemplate& pages, const CChildFrame* active)
     document_->SetView(view_);
     connect(view_, &QObject::destroyed, document_, [doc = document_] { doc->SetView(nullptr); });
     connect(view_, &CKestrovaView::textModified, document_, &CKestrovaDoc::OnTextModified);
+    connect(view_, &CKestrovaView::undoneOrRedone, &pages_.pageEvents(), &PageEvents::pageUndoneOrRedone);
     connect(view_, &CKestrovaView::savePointChanged, document_, &CKestrovaDoc::UpdateModifiedMarker);
     connect(view_, &CKestrovaView::editorUpdated, document_, &CKestrovaDoc::OnEditorUpdate);
     connect(document_, &CKestrovaDoc::titleChanged, this, &CChildFrame::OnUpdateFrameTitle);

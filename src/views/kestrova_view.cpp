@@ -183,6 +183,7 @@ void CKestrovaView::accessibilityActiveChanged(bool active) { AskForModification
 
 void CKestrovaView::OnModified(int type) {
     if (type & kBeforeChange) emit textModified();
+    if (type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) emit undoneOrRedone();
 }
 
 // One edit can try twice (typing over a selection deletes, then inserts): a

@@ -58,6 +58,8 @@ signals:
     // textChanged and linesChanged are not sent: the editor does not ask for
     // the notifications they come from.
     void textModified();
+    // An undo or redo is changing the text (sent as it begins, like textModified).
+    void undoneOrRedone();
     // The text came back to the state it was saved in, or left it.
     void savePointChanged();
     // The caret, selection or text changed.

@@ -2,6 +2,8 @@
 // page's marked regions.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "menu_markup.h"
 #include "menu_model.h"
 #include "menu_regions.h"
@@ -100,8 +102,18 @@ TEST(MenuMarkup, MarksOnlyTheLinkThatLeadsToThePageItself) {
 TEST(MenuMarkup, NamesAndStyleCannotBreakOutOfTheirPlace) {
     EXPECT_EQ(markerName(QStringLiteral(" Top \"menu\" -- <x> ")), QStringLiteral("Top menu - x"));
     EXPECT_EQ(markerName(QStringLiteral("\"\"")), QStringLiteral("Menu"));
-    EXPECT_EQ(menuClass(QStringLiteral("Über Menü 2")), QStringLiteral("zdm-ber-men-2"));
-    EXPECT_EQ(menuClass(QStringLiteral("日本")), QStringLiteral("zdm-menu"));
+    EXPECT_EQ(menuClass(QStringLiteral("Über Menü 2")), QStringLiteral("zdm-uber-menu-2"));
+    EXPECT_EQ(menuClass(QStringLiteral("Main menu")), QStringLiteral("zdm-main-menu"));
+    // Names in other scripts keep apart, in ASCII (the class stands in the style sheet,
+    // where a page in a legacy encoding cannot escape a character).
+    const QString main = menuClass(QStringLiteral("Главное меню"));
+    const QString footer = menuClass(QStringLiteral("Подвал"));
+    EXPECT_NE(main, footer);
+    for (const QString& cls : {main, footer, menuClass(QStringLiteral("Café Ελλάδα"))}) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^zdm-[a-z0-9-]+$")).match(cls).hasMatch()) << cls.toStdString();
+        EXPECT_NE(cls, QStringLiteral("zdm-menu"));
+    }
+    EXPECT_TRUE(menuClass(QStringLiteral("Café Ελλάδα")).startsWith(QStringLiteral("zdm-cafe-")));
 
     Menu menu = sample();
     menu.settings.font = QStringLiteral("Serif}</style><script>alert(1)</script>");
@@ -113,6 +125,18 @@ TEST(MenuMarkup, NamesAndStyleCannotBreakOutOfTheirPlace) {
 
     EXPECT_EQ(textColourOn(QStringLiteral("#1f3a5f")), QStringLiteral("#ffffff"));
     EXPECT_EQ(textColourOn(QStringLiteral("#ffe680")), QStringLiteral("#111111"));
+    // A mid-tone, where neither white (4.42:1) nor near black reaches 4.5:1.
+    EXPECT_EQ(textColourOn(QStringLiteral("#787878")), QStringLiteral("#000000"));
+    EXPECT_GE(contrastRatio(QStringLiteral("#787878"), QStringLiteral("#000000")), kTextContrast);
+    EXPECT_NEAR(contrastRatio(QStringLiteral("#ffffff"), QStringLiteral("#000000")), 21.0, 1e-9);
+
+    // The focus ring on each state is drawn in that state's text colour.
+    menu = sample();
+    menu.settings.hoverColour = QStringLiteral("#ffe680");
+    const QString rules = menuStyleSheet(menu);
+    EXPECT_TRUE(rules.contains(QStringLiteral("a:focus,.zdm-main-menu button:focus{outline:3px solid #ffffff")));
+    EXPECT_TRUE(rules.contains(QStringLiteral("button:hover:focus{outline-color:#111111}")));
+    EXPECT_TRUE(rules.contains(QStringLiteral("a[aria-current=page]:focus{outline-color:#ffffff}")));
 }
 
 TEST(MenuRegions, TheStoredMenuRoundTripsAndCannotEndItsComment) {
@@ -192,4 +216,82 @@ TEST(MenuMarkup, ThePlainPreviewShowsEveryItemInOrderWithTheCurrentOneMarked) {
     EXPECT_EQ(horizontal.count(QStringLiteral("<tr><td valign")), 1);  // one row of top items
     menu.settings.orientation = MenuOrientation::Vertical;
     EXPECT_EQ(menuPlainPreview(menu, page).count(QStringLiteral("<tr><td valign")), 3);
+}
+
+TEST(MenuRegions, NewMenusGoOnlyWhereAMenuMayStandAndSayWhenTheyWentElsewhere) {
+    const QByteArray page = "<!DOCTYPE html>\n<html><head><title>T</title>\n<script>var a = '<p>';</script>\n</head>\n"
+                            "<body class=\"x\">\n<p class=\"intro\">Hi</p>\n</body>\n</html>\n";
+    const struct {
+        const char* name;
+        qsizetype caret;
+        const char* before;  // what the new markup follows (it starts a line of its own)
+        bool note;
+    } cases[] = {
+        {"a fresh page's caret at 0", 0, "<body class=\"x\">\n", true},
+        {"inside the title", page.indexOf("T</title>"), "<body class=\"x\">\n", true},
+        {"after the end of the page", page.size(), "<p class=\"intro\">Hi</p>\n", true},
+        {"inside a tag", page.indexOf("intro"), "<p class=\"intro\">\n", false},
+        {"in the body's text", page.indexOf("Hi"), "<p class=\"intro\">\n", false},
+    };
+    for (const auto& c : cases) {
+        const PageEdit edit = writeMenu(page, sample(), {}, c.caret, {});
+        const qsizetype nav = edit.text.indexOf("<!-- ZDMenu begin");
+        EXPECT_TRUE(edit.text.left(nav).endsWith(c.before)) << c.name;
+        EXPECT_TRUE(edit.text.startsWith("<!DOCTYPE html>")) << c.name;
+        EXPECT_LT(edit.text.indexOf("<style>"), edit.text.indexOf("</head>")) << c.name;
+        EXPECT_EQ(!edit.note.isEmpty(), c.note) << c.name << ": " << edit.note.toStdString();
+    }
+    const PageEdit inScript = writeMenu(page, sample(), {}, page.indexOf("<p>'"), {});
+    // never inside a script, nor anywhere in the head
+    EXPECT_TRUE(inScript.text.contains("var a = '<p>';</script>\n"));
+    EXPECT_GT(inScript.text.indexOf("<!-- ZDMenu begin"), inScript.text.indexOf("<body"));
+    EXPECT_FALSE(inScript.note.isEmpty());
+
+    // Without a head the style sheet goes before the body; without either, before the menu, and it says so.
+    const PageEdit noHead = writeMenu("<html>\n<body>\n<p>x</p>\n</body></html>", sample(), {}, 0, {});
+    EXPECT_LT(noHead.text.indexOf("<style>"), noHead.text.indexOf("<body>"));
+    EXPECT_GT(noHead.text.indexOf("<nav "), noHead.text.indexOf("<body>"));
+    EXPECT_FALSE(writeMenu("<p>x</p>", sample(), {}, 3, {}).note.isEmpty());
+}
+
+TEST(MenuRegions, ANameWithCharactersThePageCannotHoldSurvivesSaveAndReload) {
+    Menu menu = sample();
+    menu.name = QStringLiteral("Hauptmenü €");
+    const PageEdit first = writeMenu("<html><head></head><body>\n</body></html>", menu, {}, 0, {});
+    // Saved in Latin-1 and read back: the euro sign comes back as a character reference.
+    QByteArray reloaded = first.text;
+    reloaded.replace("\xe2\x82\xac", "&#8364;");
+    const std::optional<Menu> loaded = loadMenu(reloaded, 0);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->name, menu.name);
+    const PageEdit update = writeMenu(reloaded, *loaded, loaded->name, 0, {});
+    for (const char* once : {"<nav ", "<style>", "ZDMenu begin", "ZDMenu end", "ZDMenu style begin", "ZDMenu style end"})
+        EXPECT_EQ(update.text.count(once), 1) << once;
+    EXPECT_TRUE(update.text.contains("aria-label=\"Hauptmen\xc3\xbc \xe2\x82\xac\""));
+    EXPECT_FALSE(update.text.contains("&amp;#8364;"));
+    EXPECT_TRUE(update.text.contains("<nav class=\"" + menuClass(menu.name).toUtf8() + "\""));
+}
+
+TEST(MenuMarkup, TheMenusOwnWordsFollowThePagesLanguage) {
+    const struct {
+        const char* html;
+        const char* toggle;
+        const char* submenu;
+    } cases[] = {
+        {"<html lang=\"de\"><body>", ">Men\xc3\xbc</button>", "aria-label=\"Untermen\xc3\xbc Products\""},
+        {"<HTML class=x LANG='pt-BR'><body>", ">Menu</button>", "aria-label=\"Submenu de Products\""},
+        {"<html lang=\"he\" dir=\"rtl\"><body>", ">\xd7\xaa\xd7\xa4\xd7\xa8\xd7\x99\xd7\x98</button>", "aria-label=\"\xd7\xaa\xd7\xa4\xd7\xa8\xd7\x99\xd7\x98 \xd7\x9e\xd7\xa9\xd7\xa0\xd7\x94 Products\""},
+        {"<html lang=\"tlh\"><body>", ">Menu</button>", "aria-label=\"Products submenu\""},  // no words: English
+        {"<body>", ">Menu</button>", "aria-label=\"Products submenu\""},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = writeMenu(c.html, sample(), {}, qstrlen(c.html), {}).text;
+        EXPECT_TRUE(text.contains(c.toggle)) << c.html;
+        EXPECT_TRUE(text.contains(c.submenu)) << c.html;
+    }
+    // Mirrored pages, print, forced colours: positions are logical, and both media have their rules.
+    const QString css = menuStyleSheet(sample());
+    for (const char* rule : {"inset-inline-start:100%", "@media print{", "@media (forced-colors:active){", "color-scheme:only light"})
+        EXPECT_TRUE(css.contains(QString::fromUtf8(rule))) << rule;
+    EXPECT_FALSE(css.contains(QStringLiteral("left:")));
 }

@@ -252,6 +252,26 @@ const checks = {
         const s = await state(page, d);
         return [s.open && s.expanded === 'true', JSON.stringify(s)];
     },
+    'a nested submenu opens on screen': async (page, d) => {
+        const click = async (selector) => {
+            const at = await centre(page, selector);
+            await page.mouse.click(at.x, at.y);
+            await sleep(100);
+        };
+        if ((await state(page, d)).folded) await click(d.toggle);
+        await click(d.button);
+        const nested = await page.evaluate((d) => {
+            const button = document.querySelector(d.submenu + ' button');
+            return button && '#' + button.getAttribute('aria-controls');
+        }, d);
+        if (!nested) return [null, 'no nested submenu'];
+        await click(d.submenu + ' button');
+        const box = await page.evaluate((selector) => {
+            const r = document.querySelector(selector).getBoundingClientRect();
+            return {left: r.left, right: r.right, width: innerWidth, shown: r.width > 0};
+        }, nested);
+        return [box.shown && box.left >= 0 && box.right <= box.width, JSON.stringify(box)];
+    },
     'opens without JavaScript': async (page, d) => {
         await open(page, d.noscript, page.viewport().width);
         if (!(await tabUntil(page, d, (s) => s.onButton))) return [false, 'button not reached'];

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -172,6 +173,10 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
     settingsField("Menu name", "Top menu");
     EXPECT_TRUE(becomesTrue([preview] { return preview->property("title").toString() == "Top menu"; }));
     settingsField("Menu name", "Main menu");
+    // Each colour shows its contrast as it is typed.
+    settingsField("Hover colour", "#787878");
+    EXPECT_TRUE(inPane<QLabel>(1, "Hover colour contrast")->text().startsWith("Text and focus ring 4.8:1, meets"));
+    settingsField("Hover colour", "#2f5d8a");
     if (auto* tabs = page->findChild<QTabWidget*>("SubViewTab");
         tabs && !qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR")) {
         tabs->setCurrentWidget(page->menuPreviewPage());
@@ -215,6 +220,9 @@ TEST_F(ShippedPlugins, BuildAMenuInAWindows1252PageThenLoadItBackAndUpdateIt) {
 
     page->view()->undo();
     EXPECT_EQ(page->document()->GetEditorText(), beforeUpdate);
+    // The panes follow the page back: the undone edit is gone from them too.
+    EXPECT_TRUE(becomesTrue([this] { return treeItems() == QStringList{"Home", "Products", "  Lamps"}; }));
+    EXPECT_TRUE(inPane<QPushButton>(1, "Update"));
 }
 
 TEST_F(ShippedPlugins, SiteMapListsTheSitesPagesAndReplacesItsListOnTheNextRun) {
@@ -226,11 +234,11 @@ TEST_F(ShippedPlugins, SiteMapListsTheSitesPagesAndReplacesItsListOnTheNextRun) 
     caretAt(page, page->document()->GetEditorText().indexOf("</body>"));
 
     press(QStringLiteral("Zondrivet Site Map"));
-    const QByteArray list = "<!-- ZDSiteMap begin -->\n<ul class=\"site-map\">\n"
-                            "<li><a href=\"about.html\">About us</a></li>\n"
+    const QByteArray list = "<!-- ZDSiteMap begin -->\n<nav class=\"site-map\" aria-label=\"Site map\">\n<ul>\n"
                             "<li><a href=\"index.html\">Home</a></li>\n"
+                            "<li><a href=\"about.html\">About us</a></li>\n"
                             "<li>products\n<ul>\n<li><a href=\"products/lamps.html\">Lamps</a></li>\n</ul>\n</li>\n"
-                            "</ul>\n<!-- ZDSiteMap end -->";
+                            "</ul>\n</nav>\n<!-- ZDSiteMap end -->";
     EXPECT_EQ(page->document()->GetEditorText(),
               "<html><head><title>Home</title></head><body>\n<p>Pages:</p>\n" + list + "</body></html>");
     EXPECT_EQ(app.pluginSession().LoadedPluginModule, nullptr);  // not resident

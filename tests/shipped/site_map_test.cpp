@@ -33,29 +33,39 @@ TEST(SiteMapTitle, TakesTheFirstTitleTidiedAndInUtf8) {
     for (const auto& c : cases) EXPECT_EQ(title(c.html), c.title) << c.html;
 }
 
-TEST(SiteMapMarkup, NestsFoldersAfterTheirFolderFilesAndEncodesLinks) {
+TEST(SiteMapMarkup, PutsEachIndexFirstSortsByTitleAndLabelsFoldersByTheirIndex) {
     const SiteMapPage pages[] = {
         {"products/lamps.html", "Lamps"},
+        {"zebra.html", "About us"},
         {"index.html", "Home"},
         {"products-old.html", nullptr},
         {"products/index.html", "Products"},
         {"products/2024/new arrivals.html", "New"},
+        {"products/chairs.html", "chairs"},
         {"a&b.htm", ""},
+        {"archive/old.html", "Old"},
+        {"docs/index.htm", ""},
     };
     EXPECT_EQ(take(site_map_markup(pages, std::size(pages), "../")),
-              "<ul class=\"site-map\">\n"
-              "<li><a href=\"../a%26b.htm\">a&amp;b.htm</a></li>\n"
+              "<nav class=\"site-map\" aria-label=\"Site map\">\n<ul>\n"
               "<li><a href=\"../index.html\">Home</a></li>\n"
+              "<li><a href=\"../a%26b.htm\">a&amp;b.htm</a></li>\n"
+              "<li><a href=\"../zebra.html\">About us</a></li>\n"
               "<li><a href=\"../products-old.html\">products-old.html</a></li>\n"
-              "<li>products\n<ul>\n"
-              "<li><a href=\"../products/index.html\">Products</a></li>\n"
+              "<li>archive\n<ul>\n"
+              "<li><a href=\"../archive/old.html\">Old</a></li>\n"
+              "</ul>\n</li>\n"
+              "<li><a href=\"../docs/index.htm\">docs</a></li>\n"
+              "<li><a href=\"../products/index.html\">Products</a>\n<ul>\n"
+              "<li><a href=\"../products/chairs.html\">chairs</a></li>\n"
               "<li><a href=\"../products/lamps.html\">Lamps</a></li>\n"
               "<li>2024\n<ul>\n"
               "<li><a href=\"../products/2024/new%20arrivals.html\">New</a></li>\n"
               "</ul>\n</li>\n"
               "</ul>\n</li>\n"
-              "</ul>\n");
-    EXPECT_EQ(take(site_map_markup(nullptr, 0, "")), "<ul class=\"site-map\">\n</ul>\n");
+              "</ul>\n</nav>\n");
+    EXPECT_EQ(take(site_map_markup(nullptr, 0, "")),
+              "<nav class=\"site-map\" aria-label=\"Site map\">\n<ul>\n</ul>\n</nav>\n");
 }
 
 TEST(SiteMapPlace, InsertsAtTheSelectionOnceAndReplacesTheRegionAfterwards) {
