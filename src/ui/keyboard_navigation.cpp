@@ -94,8 +94,13 @@ void KeyboardNavigation::MoveFocus(bool backwards) {
 void KeyboardNavigation::OnPageActivated(QMdiSubWindow* page) {
     if (!page || page == activePage_) return;
     activePage_ = page;
+    FocusActivePage();
+}
+
+void KeyboardNavigation::FocusActivePage() {
+    QMdiSubWindow* page = pages_.currentSubWindow();
     const QList<Stop> stops = Stops();
-    if (!stops.isEmpty() && page->isAncestorOf(stops.first().region))
+    if (page && !stops.isEmpty() && page->isAncestorOf(stops.first().region))
         stops.first().target->setFocus(Qt::OtherFocusReason);
 }
 

@@ -28,6 +28,8 @@ public:
     // The widgets F6 visits now, in order.
     QList<QWidget*> FocusStops() const;
     void MoveFocus(bool backwards);
+    // The focus goes to the active page's first view, when a page is open.
+    void FocusActivePage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/settings_store.h"
 #include "platform/registry_hive.h"
 #include "ui/accessibility.h"
@@ -331,7 +333,12 @@ QWidget* CMainFrame::ShowPluginPaneContent(int index) {
 }
 
 void CMainFrame::HidePluginPanes() {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInPanes = std::any_of(pluginPanes_.cbegin(), pluginPanes_.cend(),
+                                          [focus](const QDockWidget* pane) { return pane->isAncestorOf(focus); });
     for (QDockWidget* pane : std::as_const(pluginPanes_)) pane->hide();
+    // Left to Qt, the focus would go to whatever follows the pane in the chain.
+    if (focusInPanes) navigation_->FocusActivePage();
 }
 
 // A plug-in named "Zondrivet Tree Menu" titles its panes "  Tree Menu - Menu

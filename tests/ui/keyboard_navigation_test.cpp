@@ -97,6 +97,8 @@ TEST_F(KeyboardNavigationTest, F6CyclesThroughThePageViewsAndThePanesFirstContro
     other->setFocus();
     EXPECT_EQ(pressF6(), name);
     frame.HidePluginPanes();
+    EXPECT_EQ(QApplication::focusWidget(), page.code) << "the focus leaves hidden panes for the page";
+    EXPECT_EQ(pressF6(), page.design);
     EXPECT_EQ(pressF6(), page.code) << "hidden panes are not visited";
 }
 
