@@ -82,7 +82,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("file"));
     const QCommandLineOption newWindow({QStringLiteral("n"), QStringLiteral("new-window")},
                                        QStringLiteral("Start a studio of its own, even when one runs already."));
-    parser.addOptions({help, version, newWindow, screenshot});
+    const QCommandLineOption pluginFolder(
+        QStringLiteral("plugin-dir"),
+        QStringLiteral("Run the unpacked plug-in in <folder> (its manifest and the files it names) "
+                       "beside the installed ones, without installing it."),
+        QStringLiteral("folder"));
+    parser.addOptions({help, version, newWindow, screenshot, pluginFolder});
     addQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Pages to open and extension packages to install."),
@@ -102,7 +107,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     result.files = parser.positionalArguments();
     result.screenshot = parser.value(screenshot);
-    // A run that takes a picture and quits is never handed to another studio.
-    result.newWindow = parser.isSet(newWindow) || !result.screenshot.isEmpty();
+    result.pluginFolder = parser.value(pluginFolder);
+    // A run that takes a picture and quits, or tries a plug-in, is never
+    // handed to another studio.
+    result.newWindow = parser.isSet(newWindow) || !result.screenshot.isEmpty() || !result.pluginFolder.isEmpty();
     return result;
 }

@@ -16,6 +16,9 @@ struct CommandLine {
     bool newWindow = false;
     // Where to save a picture of the main window after start-up, or empty.
     QString screenshot;
+    // The folder of an unpacked plug-in to run beside the installed ones
+    // without installing it, or empty.
+    QString pluginFolder;
     // Printed before exiting: help and version to standard output, a failure
     // to standard error.
     QString output;

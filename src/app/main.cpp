@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
 
     const NamedFiles named = SortNamedFiles(files);
     CKestrovaApp app;
+    if (!command.pluginFolder.isEmpty())
+        app.plugins().SetDevelopmentFolder(QFileInfo(command.pluginFolder).absoluteFilePath());
     if (!app.InitInstance(named.pages)) {
         app.ExitInstance();
         return 1;

@@ -5,7 +5,9 @@
 #include <QScopedValueRollback>
 #include <QToolBar>
 
+#include "extensions/development_plugin.h"
 #include "platform/environment.h"
+#include "platform/prompts.h"
 #include "pluginrt/held_off_plugins.h"
 #include "pluginrt/plugin_session.h"
 #include "ui/command_ids.h"
@@ -32,21 +34,32 @@ CZDKPlugins::~CZDKPlugins() = default;
 
 void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     const QString folder = dataFolderWithoutSlash();
-    for (const PluginDescription& entry : entries) {
-        if (HeldOffPlugins::IsHeldOff(folder + entry.dll)) continue;
-        const int id = kFirstCommand + count();
-        auto item = std::make_unique<CZDKPluginItem>(folder + entry.dll, folder + entry.icon,
-                                                     entry.name, id, studio_);
-        item->action()->setStatusTip(entry.description);
-        // Toggled rather than triggered: assistive technology's "Toggle"
-        // checks a button without triggering it, and must run the plug-in too.
-        connect(item->action(), &QAction::toggled, this, [this, id] {
-            if (!settingChecks_) OnPluginCommand(id);
-        });
-        items_.push_back(std::move(item));
-    }
+    for (const PluginDescription& entry : entries)
+        if (!HeldOffPlugins::IsHeldOff(folder + entry.dll)) AddItem(folder + entry.dll, folder + entry.icon, entry);
+    if (!developmentFolder_.isEmpty()) AddDevelopmentPlugin();
     ArrangeBar();
     UpdateEnabled();
+}
+
+void CZDKPlugins::AddItem(const QString& module, const QString& icon, const PluginDescription& entry) {
+    const int id = kFirstCommand + count();
+    auto item = std::make_unique<CZDKPluginItem>(module, icon, entry.name, id, studio_);
+    item->action()->setStatusTip(entry.description);
+    // Toggled rather than triggered: assistive technology's "Toggle" checks a
+    // button without triggering it, and must run the plug-in too.
+    connect(item->action(), &QAction::toggled, this, [this, id] {
+        if (!settingChecks_) OnPluginCommand(id);
+    });
+    items_.push_back(std::move(item));
+}
+
+void CZDKPlugins::AddDevelopmentPlugin() {
+    const DevelopmentPlugin plugin = ReadDevelopmentPlugin(developmentFolder_);
+    if (!plugin.problem.isEmpty()) {
+        Prompts::current().message(studio_.mainWindow(), plugin.problem, {}, Prompts::Icon::Error);
+        return;
+    }
+    AddItem(plugin.module, plugin.icon, plugin.entry);
 }
 
 void CZDKPlugins::RebuildCatalogue() {

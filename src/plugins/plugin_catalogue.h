@@ -27,7 +27,11 @@ public:
     explicit CZDKPlugins(PluginStudio& studio);
     ~CZDKPlugins() override;
 
+    // The installed plug-ins' commands, then the one of the development folder.
     void BuildCatalogue(const QList<PluginDescription>& entries);
+    // An unpacked plug-in, run from its folder (where its manifest lies, and
+    // the files it names) after the installed ones, and never installed.
+    void SetDevelopmentFolder(const QString& folder) { developmentFolder_ = folder; }
     // Builds the catalogue anew from the installed extensions.
     void RebuildCatalogue();
     // Removes every plug-in command and button; returns 1.
@@ -63,6 +67,8 @@ public:
     void AttachToFrame();
 
 private:
+    void AddItem(const QString& module, const QString& icon, const PluginDescription& entry);
+    void AddDevelopmentPlugin();
     void ArrangeBar();
     void UpdateEnabled();
     void SetCommandsEnabled(bool pageActive);
@@ -74,4 +80,5 @@ private:
     QPointer<QToolBar> bar_;
     QPointer<QAction> separator_;
     bool settingChecks_ = false;  // the buttons' checks are being set, not pressed
+    QString developmentFolder_;
 };

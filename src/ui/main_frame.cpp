@@ -6,12 +6,12 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -22,6 +22,7 @@
 #include "platform/registry_hive.h"
 #include "ui/accessibility.h"
 #include "ui/command_ids.h"
+#include "ui/first_run_page.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/page_arrangement.h"
 #include "ui/window_menu.h"
@@ -35,6 +36,12 @@ const QString kBarState = QStringLiteral("State");
 const QString kPlacement = QStringLiteral("Placement");
 
 enum InMenu { In128 = 1, In129 = 2, InBoth = 3 };
+
+// The desktop theme's icon of that freedesktop name, else the studio's own.
+QIcon themeIcon(const char* name) {
+    const QString icon = QString::fromLatin1(name);
+    return QIcon::fromTheme(icon, QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+}
 
 struct MenuItem {
     int command;  // 0 for a separator, -1 for a submenu title
@@ -127,6 +134,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     buildToolBars();
     buildStatusBar();
     buildPluginPanes();
+    buildFirstRunPage();
     showPageMenu(false);
     connect(menuNamed(QStringLiteral("View")), &QMenu::aboutToShow, this, &CMainFrame::updateBarChecks);
     setHandler(Cmd::AppExit, [this] { close(); });
@@ -187,27 +195,21 @@ void CMainFrame::buildToolBars() {
     standardBar_->setObjectName(QStringLiteral("ToolBar"));
     struct Button {
         int command;
-        QStyle::StandardPixmap icon;
+        const char* icon;  // a freedesktop icon name
     };
-    const Button buttons[] = {{Cmd::FileNew, QStyle::SP_FileIcon},
-                              {Cmd::FileOpen, QStyle::SP_DialogOpenButton},
-                              {Cmd::FileSave, QStyle::SP_DialogSaveButton},
-                              {Cmd::FilePrint, QStyle::SP_FileDialogDetailedView},
-                              {0, {}},
-                              {Cmd::EditCut, QStyle::SP_TrashIcon},
-                              {Cmd::EditCopy, QStyle::SP_FileDialogNewFolder},
-                              {Cmd::EditPaste, QStyle::SP_FileDialogContentsView},
-                              {0, {}},
-                              {Cmd::ViewDesign, QStyle::SP_DesktopIcon},
-                              {0, {}},
-                              {Cmd::AppAbout, QStyle::SP_MessageBoxInformation}};
+    const Button buttons[] = {{Cmd::FileNew, "document-new"},  {Cmd::FileOpen, "document-open"},
+                              {Cmd::FileSave, "document-save"}, {Cmd::FilePrint, "document-print"},
+                              {0, nullptr},                     {Cmd::EditCut, "edit-cut"},
+                              {Cmd::EditCopy, "edit-copy"},     {Cmd::EditPaste, "edit-paste"},
+                              {0, nullptr},                     {Cmd::ViewDesign, "view-preview"},
+                              {0, nullptr},                     {Cmd::AppAbout, "help-about"}};
     for (const Button& button : buttons) {
         if (!button.command) {
             standardBar_->addSeparator();
             continue;
         }
         QAction* a = action(button.command);
-        if (a->icon().isNull()) a->setIcon(style()->standardIcon(button.icon));
+        if (a->icon().isNull()) a->setIcon(themeIcon(button.icon));
         standardBar_->addAction(isPageOnly(a) ? toolBarTwin(a) : a);
     }
     pluginsBar_ = addToolBar(QStringLiteral("Plugins bar"));
@@ -272,6 +274,19 @@ void CMainFrame::buildStatusBar() {
     action(Cmd::ViewStatusBar)->setChecked(true);
 }
 
+// The first steps fill the empty page area while no page is open.
+void CMainFrame::buildFirstRunPage() {
+    firstRunPage_ = new FirstRunPage([this](int command) { return action(command); }, *pluginsBar_,
+                                     mdiArea_->viewport());
+    auto* layout = new QVBoxLayout(mdiArea_->viewport());
+    // The page area may be smaller than the page; it is never widened for it.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(firstRunPage_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    connect(this, &CMainFrame::pageMenuShown, firstRunPage_, [this](bool pageOpen) {
+        firstRunPage_->setVisible(!pageOpen);
+    });
+}
+
 // Each pane holds one content window, inset by 4 pixels, in which a running
 // plug-in places its own windows. Docked on the right, one above the other, and
 // hidden until a plug-in asks for them.
@@ -279,7 +294,7 @@ void CMainFrame::buildPluginPanes() {
     QAction* manage = makeAction(Cmd::ManagePlugins, QStringLiteral("Manage Plugins..."));
     manage->setToolTip(manage->text());
     manage->setStatusTip(QStringLiteral("Install/Uninstall plugins"));
-    manage->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    manage->setIcon(themeIcon("system-software-install"));
     for (int i = 0; i < kPluginPaneCount; ++i) {
         const QString caption = QString::fromUtf8(kPaneCaptions[i]);
         makePluginPane(caption, caption);

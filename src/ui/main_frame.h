@@ -11,6 +11,7 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class CZDKExtTabMDIWindow;
+class FirstRunPage;
 class KeyboardNavigation;
 
 // The studio's main window: menu bar, tool bar, Plugins bar, status bar and the
@@ -35,6 +36,8 @@ public:
     // The page tabs over the page area.
     CZDKExtTabMDIWindow* documentTabs() const { return documentTabs_; }
     QToolBar* pluginsBar() const { return pluginsBar_; }
+    // What the page area shows while no page is open.
+    FirstRunPage* firstRunPage() const { return firstRunPage_; }
     QToolBar* standardBar() const { return standardBar_; }
     QMenu* menuNamed(const QString& title) const;
     // Timer 1: the deferred refresh after edits. It stops itself when it fires.
@@ -87,6 +90,7 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void buildPluginPanes();
+    void buildFirstRunPage();
     QDockWidget* makePluginPane(const QString& caption, const QString& objectName);
     void buildPaneKeys();
     void updateBarChecks();
@@ -102,5 +106,6 @@ private:
     QList<QDockWidget*> pluginPanes_;
     QTimer* refreshTimer_ = nullptr;
     KeyboardNavigation* navigation_ = nullptr;  // a child of the window
+    FirstRunPage* firstRunPage_ = nullptr;
     bool pageMenu_ = false;
 };

@@ -8,6 +8,7 @@
 #include "document/kestrova_doc.h"
 #include "platform/prompts.h"
 #include "ui/command_ids.h"
+#include "ui/first_run_page.h"
 #include "ui/main_frame.h"
 #include "views/doc_template.h"
 #include "views/kestrova_view.h"
@@ -82,7 +83,13 @@ void connectEditCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
     }
 }
 
-// The recent files take the place of the "Recent File" item, one action each.
+// A recent page that cannot be opened any more leaves the list.
+void openRecentPage(CZDKMultiDocTemplate& pages, const QString& path) {
+    if (!path.isEmpty() && !pages.OpenDocumentFile(path)) pages.RemoveFromRecentFiles(path);
+}
+
+// The recent files take the place of the "Recent File" item, one action each,
+// and are links on the first-run page.
 void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
     QAction* first = frame.action(Cmd::FileMruFirst);
     QMenu* fileMenu = frame.menuNamed(QStringLiteral("File"));
@@ -95,8 +102,9 @@ void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
                                entry);
         entries << entry;
     }
-    auto update = [&pages, entries, first] {
+    auto update = [&frame, &pages, entries, first] {
         const QStringList files = pages.RecentFiles().entries();
+        frame.firstRunPage()->SetRecentPages(files);
         first->setEnabled(!files.isEmpty());
         if (files.isEmpty()) first->setText(QStringLiteral("Recent File"));
         for (int i = 0; i < entries.size(); ++i) {
@@ -108,10 +116,11 @@ void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
     for (int i = 0; i < entries.size(); ++i) {
         QObject::disconnect(entries[i], &QAction::triggered, nullptr, nullptr);
         QObject::connect(entries[i], &QAction::triggered, &frame, [&pages, i] {
-            const QString path = pages.RecentFiles().entries().value(i);
-            if (!path.isEmpty() && !pages.OpenDocumentFile(path)) pages.RemoveFromRecentFiles(path);
+            openRecentPage(pages, pages.RecentFiles().entries().value(i));
         });
     }
+    QObject::connect(frame.firstRunPage(), &FirstRunPage::recentPageChosen, &frame,
+                     [&pages](const QString& path) { openRecentPage(pages, path); });
     QObject::connect(&pages, &CZDKMultiDocTemplate::recentFilesChanged, &frame, update);
     update();
 }

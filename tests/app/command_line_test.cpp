@@ -19,6 +19,7 @@ TEST(CommandLine, FilesAndOptionsThatStartTheStudio) {
         QStringList files;
         QString screenshot;
         bool newWindow;
+        QString pluginFolder = {};
     };
     const Case cases[] = {
         {{}, {}, {}, false},
@@ -29,6 +30,8 @@ TEST(CommandLine, FilesAndOptionsThatStartTheStudio) {
         // A run that takes a picture is a studio of its own.
         {{"--screenshot", "shot.png", "a.html"}, {"a.html"}, "shot.png", true},
         {{"--screenshot=shot.png"}, {}, "shot.png", true},
+        // So is one that tries an unpacked plug-in.
+        {{"--plugin-dir", "build/menu", "a.html"}, {"a.html"}, {}, true, "build/menu"},
         // Options the application object takes for itself.
         {{"-platform", "offscreen", "-session", "1234", "-reverse", "a.html"}, {"a.html"}, {}, false},
         {{"--", "--odd-name.html", "-n"}, {"--odd-name.html", "-n"}, {}, false},
@@ -40,6 +43,7 @@ TEST(CommandLine, FilesAndOptionsThatStartTheStudio) {
         EXPECT_EQ(command.files, c.files) << qPrintable(shown);
         EXPECT_EQ(command.screenshot, c.screenshot) << qPrintable(shown);
         EXPECT_EQ(command.newWindow, c.newWindow) << qPrintable(shown);
+        EXPECT_EQ(command.pluginFolder, c.pluginFolder) << qPrintable(shown);
         EXPECT_TRUE(command.output.isEmpty()) << qPrintable(shown);
     }
 }
@@ -55,7 +59,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStarting) {
         EXPECT_EQ(help.action, Action::ShowHelp);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_TRUE(help.output.startsWith("Usage: quorvane [options] [file...]\n")) << qPrintable(help.output);
-        for (const char* shown : {"--screenshot <file>", "--version", "--new-window", "file "})
+        for (const char* shown : {"--screenshot <file>", "--plugin-dir <folder>", "--version", "--new-window", "file "})
             EXPECT_TRUE(help.output.contains(shown)) << shown;
         EXPECT_FALSE(help.output.contains("-platform")) << "Qt's own options stay out of the help";
     }

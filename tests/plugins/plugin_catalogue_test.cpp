@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <functional>
+
 #include "document/kestrova_doc.h"
 #include "open_page.h"
 #include "platform/environment.h"
@@ -146,3 +148,53 @@ TEST_F(PluginHost, GetPagePathGivesAnUnsavedPageAPathInTheSite) {
 }
 
 }  // namespace
+
+// A plug-in author's loop: the unpacked plug-in runs from its build folder,
+// after the installed ones, and nothing is installed. A folder that cannot be
+// run says why and adds no button.
+TEST(PluginCatalogue, ADevelopmentFolderRunsItsPluginWithoutInstallingIt) {
+    TempHome home;
+    RecordingPrompts prompts;
+    qputenv("QUORVANE_TEST_PLUGIN_LOG", home.file("plugin.log").toLocal8Bit());
+    const QString folder = home.file("build/plain");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QUORVANE_TEST_PLUGIN_DIR "/zd_c_plugin.so", folder + "/zd_c_plugin.so"));
+    ASSERT_TRUE(QFile::copy(QUORVANE_TEST_PACKAGE_SOURCES "/plain_menu.mxi", folder + "/plain_menu.mxi"));
+    ASSERT_TRUE(QFile::copy(QUORVANE_TEST_PACKAGE_SOURCES "/plain_menu.gif", folder + "/plain_menu.gif"));
+    CKestrovaApp app;
+    app.plugins().SetDevelopmentFolder(folder);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = theApp()->mainWindow();
+    EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()),
+              (QStringList{"Zondrivet Plain Menu", "-", "Manage Plugins..."}));
+    EXPECT_EQ(app.plugins().item(0)->dllPath(), folder + "/zd_c_plugin.so");
+    openPage("<html></html>");
+    app.plugins().item(0)->action()->trigger();
+    QFile log(home.file("plugin.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("c: initial=1"));
+    EXPECT_FALSE(QDir(Environment::dataFolder() + "PluginInfo").exists()) << "nothing is installed";
+    EXPECT_TRUE(prompts.messages().isEmpty());
+
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* problem;
+    } faults[] = {
+        {"no manifest", [&] { QFile::remove(folder + "/plain_menu.mxi"); }, "must hold one manifest (.mxi); it holds 0"},
+        {"module missing",
+         [&] {
+             QFile::copy(QUORVANE_TEST_PACKAGE_SOURCES "/plain_menu.mxi", folder + "/plain_menu.mxi");
+             QFile::remove(folder + "/zd_c_plugin.so");
+         },
+         "plain_menu.mxi in " },
+    };
+    for (const auto& fault : faults) {
+        fault.spoil();
+        prompts.clear();
+        app.plugins().RebuildCatalogue();
+        EXPECT_EQ(itemTexts(frame->pluginsBar()->actions()), QStringList{"Manage Plugins..."}) << fault.name;
+        ASSERT_EQ(prompts.messages().size(), 1) << fault.name;
+        EXPECT_TRUE(prompts.messages().first().contains(fault.problem)) << qPrintable(prompts.messages().first());
+    }
+}
