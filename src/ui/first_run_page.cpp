@@ -27,6 +27,9 @@ FirstRunPage::FirstRunPage(Commands commands, const QToolBar& pluginsBar, QWidge
     : QWidget(parent), commands_(std::move(commands)), pluginsBar_(pluginsBar) {
     setObjectName(QStringLiteral("FirstRunPage"));
     setAccessibleName(QStringLiteral("Getting started"));
+    // A sheet of its own on the page area's dark background.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(QStringLiteral("Build navigation menus for your pages"), 6, this));
     addCommandLink(*layout, Cmd::FileOpen, QStringLiteral("Open a page..."),
@@ -46,7 +49,7 @@ FirstRunPage::FirstRunPage(Commands commands, const QToolBar& pluginsBar, QWidge
     recentLinks_->addWidget(heading(QStringLiteral("Recent pages"), 2, recentPages_));
     layout->addWidget(recentPages_);
     recentPages_->hide();
-    layout->addStretch();
+    layout->setContentsMargins(24, 16, 24, 16);
     setMaximumWidth(640);
 }
 

@@ -281,6 +281,7 @@ void CMainFrame::buildFirstRunPage() {
     auto* layout = new QVBoxLayout(mdiArea_->viewport());
     // The page area may be smaller than the page; it is never widened for it.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(firstRunPage_, 0, Qt::AlignHCenter | Qt::AlignTop);
     connect(this, &CMainFrame::pageMenuShown, firstRunPage_, [this](bool pageOpen) {
         firstRunPage_->setVisible(!pageOpen);
