@@ -142,7 +142,9 @@ bool CKestrovaApp::InitInstance(const QString& commandLineFile) {
 
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
-    if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile))
+    bool declined = false;
+    if (!commandLineFile.isEmpty() && !docTemplate_->OpenDocumentFile(commandLineFile, &declined) &&
+        !declined)
         return false;
     mainWindow_->showWithLayout();
     // Linked already (a first run's installation takes a while): the call it

@@ -109,7 +109,9 @@ void connectRecentFiles(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
         QObject::disconnect(entries[i], &QAction::triggered, nullptr, nullptr);
         QObject::connect(entries[i], &QAction::triggered, &frame, [&pages, i] {
             const QString path = pages.RecentFiles().entries().value(i);
-            if (!path.isEmpty() && !pages.OpenDocumentFile(path)) pages.RemoveFromRecentFiles(path);
+            bool declined = false;
+            if (!path.isEmpty() && !pages.OpenDocumentFile(path, &declined) && !declined)
+                pages.RemoveFromRecentFiles(path);
         });
     }
     QObject::connect(&pages, &CZDKMultiDocTemplate::recentFilesChanged, &frame, update);
