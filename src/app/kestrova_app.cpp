@@ -143,8 +143,13 @@ bool CKestrovaApp::InitInstance(const QStringList& commandLinePages) {
     if (!CreateMainWindow()) return false;
     sites_.LoadSites();
     int opened = 0;
-    for (const QString& page : commandLinePages) opened += docTemplate_->OpenDocumentFile(page) ? 1 : 0;
-    if (!commandLinePages.isEmpty() && opened == 0) return false;
+    bool declined = false;  // a large page the user chose not to open
+    for (const QString& page : commandLinePages) {
+        bool declinedThis = false;
+        opened += docTemplate_->OpenDocumentFile(page, &declinedThis) ? 1 : 0;
+        declined = declined || declinedThis;
+    }
+    if (!commandLinePages.isEmpty() && opened == 0 && !declined) return false;
     mainWindow_->showWithLayout();
     // Linked already (a first run's installation takes a while): the call it
     // asked for came too early. Waiting here instead would keep the window

@@ -88,6 +88,7 @@ void CZDKSettings::ReadAll() {
     defaultDocumentExtension.Read(kSettingsSection);
     selectedButtonBrowser.Read(kSettingsSection);
     reloadChangedPages.Read(kSettingsSection);
+    largePageSize.Read(kSettingsSection);
 }
 
 void CZDKSettings::WriteExitValues() const {
@@ -110,7 +111,14 @@ bool CZDKSettings::WritePreferenceValues() const {
     ok &= defaultDocumentType.Write(kSettingsSection);
     ok &= defaultDocumentExtension.Write(kSettingsSection);
     ok &= reloadChangedPages.Write(kSettingsSection);
+    ok &= largePageSize.Write(kSettingsSection);
     return batch.commit() && ok;
+}
+
+qint64 CZDKSettings::LargePageBytes() const {
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    const int megabytes = largePageSize.value() >= 1 ? largePageSize.value() : 256;
+    return megabytes * kMegabyte;
 }
 
 QByteArray CZDKSettings::GetLineBreak() const {

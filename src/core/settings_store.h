@@ -114,6 +114,9 @@ struct CZDKSettings {
     // 1: a page without unsaved changes whose file another program changed is
     // read again without asking.
     CZDKSettingValueInt reloadChangedPages{"Reload Changed Pages", 0};
+    // Pages larger than this many megabytes are asked about before they open
+    // and open as large pages (see LargePageBytes).
+    CZDKSettingValueInt largePageSize{"Large Page Size", 256};
 
     // Start-up read, in the fixed order (not "Browser list").
     void ReadAll();
@@ -122,6 +125,9 @@ struct CZDKSettings {
     // SaveSettings' eight setting writes (the caller adds "Browser list").
     bool WritePreferenceValues() const;
 
+    // The size in bytes above which a page is a large page; a stored value
+    // below one megabyte counts as the default.
+    qint64 LargePageBytes() const;
     // "\r\n", "\r", "\n" for 0, 1, 2; empty for anything else.
     QByteArray GetLineBreak() const;
 };

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -67,17 +68,24 @@ CDlgPropEditor::CDlgPropEditor(const CZDKSettings& settings, QWidget* parent)
     : CZDKEmbeddedDlg(QStringLiteral("Editor"), parent),
       wrap_(new QCheckBox(QStringLiteral("Automatic line wrapping"))),
       reloadChanged_(new QCheckBox(QStringLiteral("Reload pages changed by other programs when "
-                                                  "they have no unsaved changes"))) {
+                                                  "they have no unsaved changes"))),
+      largePageSize_(new QSpinBox) {
     FieldColumn column(this);
     column.add(wrap_);
     column.add(reloadChanged_);
+    nameField(column.add(QStringLiteral("Ask before opening pages larger than:"), largePageSize_),
+              largePageSize_);
     wrap_->setChecked(settings.automaticWrapping.value() != 0);
     reloadChanged_->setChecked(settings.reloadChangedPages.value() == 1);
+    largePageSize_->setRange(1, 1024 * 1024);
+    largePageSize_->setSuffix(QStringLiteral(" MB"));
+    largePageSize_->setValue(int(settings.LargePageBytes() / (1024 * 1024)));
 }
 
 void CDlgPropEditor::Store(CZDKSettings& settings) const {
     settings.automaticWrapping.setValue(wrap_->isChecked() ? 1 : 0);
     settings.reloadChangedPages.setValue(reloadChanged_->isChecked() ? 1 : 0);
+    settings.largePageSize.setValue(largePageSize_->value());
 }
 
 CDlgPropNewDoc::CDlgPropNewDoc(const CZDKSettings& settings, QStringList charsets,

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 // The simple pages of the Preferences dialog. Each shows its settings when it
 // is built and puts the edited values back only when asked to (on OK).
@@ -27,7 +28,8 @@ private:
     QComboBox* lineBreak_;
 };
 
-// "Editor": line wrapping in the code editors.
+// "Editor": line wrapping in the code editors, pages changed by other
+// programs, and the size above which a page opens as a large page.
 class CDlgPropEditor : public CZDKEmbeddedDlg {
     Q_OBJECT
 public:
@@ -36,10 +38,12 @@ public:
 
     QCheckBox* automaticWrapping() const { return wrap_; }
     QCheckBox* reloadChangedPages() const { return reloadChanged_; }
+    QSpinBox* largePageSize() const { return largePageSize_; }
 
 private:
     QCheckBox* wrap_;
     QCheckBox* reloadChanged_;
+    QSpinBox* largePageSize_;
 };
 
 // "New document": the skeleton, extension and encoding of new pages, and the

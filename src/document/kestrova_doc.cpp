@@ -110,11 +110,17 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     SetModifiedFlag(false);
     UpdateModifiedMarker();
     SettleDiskFile(path, &bytes);
-    // With its path known, so the base element lets the page's images load.
-    // The text just read is the editor's: its buffer, which has room to spare,
-    // takes the base element in place instead of a page-sized copy being made.
-    InsertBaseElement(page.text, pathName_);
-    PublishPreview(std::move(page.text), false);
+    large_ = bytes.size() > host_.settings().LargePageBytes();
+    if (large_) {
+        FileText.clear();
+        previewUpToDate_ = false;
+    } else {
+        // With its path known, so the base element lets the page's images load.
+        // The text just read is the editor's: its buffer, which has room to spare,
+        // takes the base element in place instead of a page-sized copy being made.
+        InsertBaseElement(page.text, pathName_);
+        PublishPreview(std::move(page.text), false);
+    }
     // The view has the text just loaded: no deferred refresh shows it again.
     PreviewCurrent = DesignInSync = true;
     ReportInvalidBytes(path, bytes, page);
@@ -358,6 +364,8 @@ void CKestrovaDoc::ReloadPreview() { ShowPreview(true); }
 // Activating a page asks again for the text it was just given: that is not
 // made a second time.
 void CKestrovaDoc::ShowPreview(bool reload) {
+    // A copy of a large page for a view that is not shown would double its memory.
+    if (large_) return;
     if (previewUpToDate_ && previewPath_ == pathName_)
         emit previewTextChanged(FileText, reload);
     else

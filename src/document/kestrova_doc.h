@@ -60,6 +60,10 @@ public:
     // still asked about then); the page counts as modified.
     void KeepMine();
 
+    // A page read from a file above the large-page size: it has no preview
+    // (the design view stays off) and no recovery copy while it is edited.
+    bool IsLargePage() const { return large_; }
+
     bool IsModified() const;
     void SetModifiedFlag(bool modified);
     const QString& GetTitle() const { return title_; }
@@ -142,6 +146,7 @@ private:
     QString title_;
     QByteArray pageText_;
     bool modified_ = false;
+    bool large_ = false;
     int savedCaret_ = -1;
     ByteOrderMark mark_ = ByteOrderMark::None;
     // FileText was made from the editor's text as it stands, for previewPath_.

@@ -62,7 +62,9 @@ void CChildFrame::OnCreateClient(const CChildFrame* active) {
     bool designShown = true;
     if (active) {
         splitter_->CopyWeights(*active->splitter_);
-        designShown = active->IsDesignShown();
+        // A large page's design view is off for that page alone.
+        designShown = active->document()->IsLargePage() ? pages_.settings().showDesignView.value() != 0
+                                                         : active->IsDesignShown();
     } else {
         const CZDKSettings& settings = pages_.settings();
         const int first = settings.nominator.value();
@@ -98,7 +100,7 @@ void CChildFrame::StoreLayout(CZDKSettings& settings) const {
     int first = 0;
     int second = 0;
     GetPaneSizes(first, second);
-    settings.showDesignView.setValue(IsDesignShown() ? 1 : 0);
+    if (!document_->IsLargePage()) settings.showDesignView.setValue(IsDesignShown() ? 1 : 0);
     settings.nominator.setValue(first);
     settings.denominator.setValue(first + second);
     settings.childMaximized.setValue(isMaximized() ? 1 : 0);

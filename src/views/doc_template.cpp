@@ -10,6 +10,7 @@
 #include "document/line_breaks.h"
 #include "document/text_update.h"
 #include "document/page_events.h"
+#include "platform/prompts.h"
 #include "sites/sites.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
@@ -138,7 +139,7 @@ void CZDKMultiDocTemplate::UpdateDesignCheck() {
     CChildFrame* window = ActivePageWindow();
     QAction* design = frame_->action(Cmd::ViewDesign);
     if (!design) return;
-    design->setEnabled(window != nullptr);
+    design->setEnabled(window && !window->document()->IsLargePage());
     design->setChecked(window && window->IsDesignShown());
 }
 
@@ -154,7 +155,7 @@ CKestrovaDoc* CZDKMultiDocTemplate::NewDocument() {
     return document;
 }
 
-CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
+CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path, bool* declined) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (CChildFrame* window : PageWindows()) {
         if (window->document()->GetPathName() == absolute) {
@@ -162,12 +163,18 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
             return window->document();
         }
     }
-    CKestrovaDoc* active = ActiveDocument();
-    if (active && !active->IsModified() && active->IsEditorEmpty()) {
+    if (!ConfirmLargePage(absolute)) {
+        if (declined) *declined = true;
+        return nullptr;
+    }
+    CChildFrame* active = ActivePageWindow();
+    if (active && !active->document()->IsModified() && active->document()->IsEditorEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool loaded = active->OnOpenDocument(absolute);
+        const bool loaded = active->document()->OnOpenDocument(absolute);
         QApplication::restoreOverrideCursor();
-        return loaded ? active : nullptr;
+        if (!loaded) return nullptr;
+        FitWindowToPage(active);
+        return active->document();
     }
     CChildFrame* window = CreatePageWindow();
     if (!window->document()->OnOpenDocument(absolute)) {
@@ -175,8 +182,32 @@ CKestrovaDoc* CZDKMultiDocTemplate::OpenDocumentFile(const QString& path) {
         UpdatePageMenu();
         return nullptr;
     }
+    FitWindowToPage(window);
     ShowPageWindow(window);
     return window->document();
+}
+
+bool CZDKMultiDocTemplate::ConfirmLargePage(const QString& path) const {
+    const QFileInfo file(path);
+    const qint64 limit = settings().LargePageBytes();
+    if (!file.isFile() || file.size() <= limit) return true;
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    const QString question = QStringLiteral(
+        "%1\nThis page is %2 MB, larger than %3 MB. It will open without the design view, and "
+        "changes to it are kept for recovery after a crash only when you save them.\n"
+        "Do you want to open it?");
+    return Prompts::current().message(frame_,
+                                      question.arg(path)
+                                          .arg((file.size() + kMegabyte - 1) / kMegabyte)
+                                          .arg(limit / kMegabyte),
+                                      {}, Prompts::Icon::Question,
+                                      Prompts::Buttons::YesNo) == Prompts::Yes;
+}
+
+void CZDKMultiDocTemplate::FitWindowToPage(CChildFrame* window) {
+    if (!window->document()->IsLargePage()) return;
+    window->SetDesignShown(false);
+    UpdateDesignCheck();
 }
 
 // Each modified page is brought into view for its question; afterwards the

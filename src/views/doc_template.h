@@ -50,8 +50,9 @@ public:
     CMainFrame* frame() const { return frame_; }
 
     // Opens `path` (activating the page when it is open already, reusing an
-    // unmodified empty active page); null when it cannot be read.
-    CKestrovaDoc* OpenDocumentFile(const QString& path);
+    // unmodified empty active page); null when it cannot be read, or when the
+    // user declines to open a large page (`declined` is then set).
+    CKestrovaDoc* OpenDocumentFile(const QString& path, bool* declined = nullptr);
     CKestrovaDoc* NewDocument();
     QList<CChildFrame*> PageWindows() const;
     // The page window the user works in: the one last activated or shown while
@@ -74,6 +75,10 @@ signals:
     void recentFilesChanged();
 
 private:
+    // Asks before a page above the large-page size is opened; true to go on.
+    bool ConfirmLargePage(const QString& path) const;
+    // A large page just read keeps its window's design view off.
+    void FitWindowToPage(CChildFrame* window);
     CChildFrame* CreatePageWindow();
     void MakeActive(CChildFrame* window);
     static bool IsOpen(const CChildFrame* window);

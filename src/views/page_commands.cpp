@@ -83,9 +83,12 @@ void connectEditCommands(CMainFrame& frame, CZDKMultiDocTemplate& pages) {
     }
 }
 
-// A recent page that cannot be opened any more leaves the list.
+// A recent page that cannot be opened any more leaves the list; one the user
+// chose not to open (a large page) stays.
 void openRecentPage(CZDKMultiDocTemplate& pages, const QString& path) {
-    if (!path.isEmpty() && !pages.OpenDocumentFile(path)) pages.RemoveFromRecentFiles(path);
+    bool declined = false;
+    if (!path.isEmpty() && !pages.OpenDocumentFile(path, &declined) && !declined)
+        pages.RemoveFromRecentFiles(path);
 }
 
 // The recent files take the place of the "Recent File" item, one action each,

@@ -115,7 +115,9 @@ void PageRecovery::Update(CKestrovaDoc* page) {
     Kept& kept = Track(page);
     if (!store_.isOpen()) return;
     kept.changed = false;
-    if (!page->IsModified()) {
+    // A large page is kept by saving it: a copy after each burst of edits
+    // would write the whole page again and again.
+    if (!page->IsModified() || page->IsLargePage()) {
         if (kept.written) store_.forget(kept.key);
         kept.written = false;
         return;

@@ -20,7 +20,7 @@ TEST(AppSettings, SaveSettingsWritesThePreferencesAndTheBrowserListInTheirOrder)
               QStringList({"Editing item", "Show Last Open Documents", "Automatic Wrapping",
                            "Return caret type", "Encode type", "Detect type",
                            "Default Document Type", "Default document extension",
-                           "Reload Changed Pages", "Browser list"}));
+                           "Reload Changed Pages", "Large Page Size", "Browser list"}));
 }
 
 TEST(AppSettings, SiteNameIsOnDiskAtOnce) {

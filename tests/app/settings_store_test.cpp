@@ -38,7 +38,7 @@ TEST(Settings, StartUpReadsEveryEntryInItsOrder) {
                            "Active child right", "Active child bottom", "Return caret type",
                            "Encode type", "Detect type", "Default Document Type",
                            "Default document extension", "Selected Button Browser",
-                           "Reload Changed Pages"}));
+                           "Reload Changed Pages", "Large Page Size"}));
 }
 
 TEST(Settings, ExitWriteWritesTheLayoutInItsOrder) {

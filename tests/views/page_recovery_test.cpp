@@ -7,6 +7,8 @@
 #include "core/recovery_store.h"
 #include "document/page_fixture.h"
 #include "platform/environment.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
 
 namespace {
 
@@ -132,6 +134,56 @@ TEST_F(PageRecoveryTest, OnlyAChangedPageIsWrittenAndIdlePagesWakeNothing) {
     const QList<RecoveryRecord> kept = keptRecords(root);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].text, "<p>old</p>123");
+}
+
+// Above the large-page size the studio asks first; a large page opens without
+// its design view and is kept by saving alone (no recovery copy of it is ever
+// written), and it still saves byte for byte. A smaller page beside it is
+// kept as usual, which shows the recovery timer ran meanwhile.
+TEST_F(PageRecoveryTest, ALargePageIsAskedAboutAndKeptBySavingAlone) {
+    settings().largePageSize.setValue(1);
+    QByteArray bytes = "<html><head><meta charset=\"utf-8\"></head><body>\r\n";
+    while (bytes.size() <= 1024 * 1024) bytes += "<p>Gr\xc3\xbc\xc3\x9f\x65, a line of a large page</p>\r\n";
+    const QString path = writeFile("large.html", bytes);
+    const QString question =
+        path + "\nThis page is 2 MB, larger than 1 MB. It will open without the design view, and changes to "
+               "it are kept for recovery after a crash only when you save them.\nDo you want to open it?";
+    QAction* design = app().mainWindow()->action(Cmd::ViewDesign);
+
+    prompts_.answerMessages({Prompts::No});
+    bool declined = false;
+    EXPECT_EQ(pages().OpenDocumentFile(path, &declined), nullptr);
+    EXPECT_TRUE(declined);
+    EXPECT_EQ(prompts_.messages(), QStringList{question});
+    EXPECT_TRUE(pages().PageWindows().isEmpty());
+
+    prompts_.clear();
+    prompts_.answerMessages({Prompts::Yes});
+    CKestrovaDoc* large = pages().OpenDocumentFile(path);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(prompts_.messages(), QStringList{question});
+    EXPECT_FALSE(pages().ActivePageWindow()->IsDesignShown());
+    EXPECT_FALSE(design->isEnabled());
+    EXPECT_TRUE(large->FileText.isEmpty()) << "no preview copy of the page is made";
+    type(large, "<p>typed</p>\n");
+    const QString beforePlugIns = home_.file("BeforePlugIns/");
+    PageRecovery recovery(pages(), beforePlugIns);
+    recovery.Start();
+    recovery.SaveNow();
+    EXPECT_EQ(recordFiles(beforePlugIns), QStringList()) << "nor before a plug-in runs";
+
+    prompts_.clear();
+    CKestrovaDoc* small = openPage("<p>small</p>");
+    EXPECT_EQ(prompts_.messages(), QStringList());
+    EXPECT_TRUE(pages().ActivePageWindow()->IsDesignShown());
+    EXPECT_TRUE(design->isEnabled());
+    type(small, "<p>typed</p>");
+    const QList<RecoveryRecord> kept = waitForRecords(1);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].path, small->GetPathName());
+
+    EXPECT_TRUE(large->Save());
+    EXPECT_EQ(contentsOf(path), bytes + "<p>typed</p>\r\n");
 }
 
 // Pages a crashed studio kept come back modified, with the encoding they had,
