@@ -32,6 +32,7 @@ CZDKPlugins::~CZDKPlugins() = default;
 
 void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     const QString folder = dataFolderWithoutSlash();
+    HeldOffPlugins::DropStale();
     for (const PluginDescription& entry : entries) {
         if (HeldOffPlugins::IsHeldOff(folder + entry.dll)) continue;
         const int id = kFirstCommand + count();
