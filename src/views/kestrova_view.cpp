@@ -153,6 +153,11 @@ void CKestrovaView::LoadEditorPieces(qsizetype sizeHint, const PieceFeed& feed) 
     const qsizetype typingRoom = 4096 + sizeHint / 64;
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + typingRoom));
     feed([this](const QByteArray& piece) { AppendUnwrapped(piece); });
+    // The caret starts at the top, so the buffers' gap goes there now: the
+    // first keystroke would otherwise move the whole text to make room, a
+    // fifth of a second on a page of a gigabyte.
+    SendScintilla(SCI_INSERTTEXT, 0UL, " ");
+    SendScintilla(SCI_DELETERANGE, 0UL, 1L);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
