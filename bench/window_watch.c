@@ -7,9 +7,9 @@
  *   maps     how many top-level windows of the program were mapped in all;
  *   probe    when the file given with --probe was first opened (an image in
  *            the page, read when the page is laid out to be painted);
- *   ready    with --ready: when, the window mapped, the process tree first
- *            used less than 5 % CPU for a whole second (done loading, however
- *            the program orders loading and showing);
+ *   ready    with --ready: when, from the mapping of the window on, the
+ *            process tree first used less than 5 % CPU for a whole second
+ *            (done loading, however the program orders loading and showing);
  *   rss/pss  resident and proportional memory of its whole process tree,
  *            --memory-after ms after the window mapped (after ready with --ready);
  *   cpu      CPU time of the tree over the --idle ms that follow.
@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
     for (;;) {
         const long long now = now_ms();
         if (stayed_at < 0 && candidate != None && now - mapped_at >= o.settle) stayed_at = mapped_at;
-        if (o.ready && stayed_at >= 0 && ready_at < 0 && now - last_sample >= 250) {
+        // Sampled from the mapping on: a program done loading when its window
+        // maps reads as ready at the mapping.
+        if (o.ready && candidate != None && ready_at < 0 && now - last_sample >= 250) {
             last_sample = now;
             if (samples == 5) {
                 memmove(cpu_at, cpu_at + 1, 4 * sizeof *cpu_at);
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
             if (samples == 5 && cpu_at[4] - cpu_at[0] < (sampled_at[4] - sampled_at[0]) / 20)
                 ready_at = sampled_at[0];
         }
-        const long long measured_from = o.ready ? ready_at : stayed_at;
+        const long long measured_from = stayed_at < 0 ? -1 : o.ready ? ready_at : stayed_at;
         const int probe_done = !o.probe || probe_at >= 0;
         if (measured_from >= 0 && probe_done && now - measured_from >= o.memory_after) break;
         if (now - start > o.timeout) break;
@@ -235,7 +237,12 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "%lld ms: 0x%lx destroyed\n", now_ms() - start, event.xdestroywindow.window);
             if ((event.type == UnmapNotify && event.xunmap.window == candidate) ||
                 (event.type == DestroyNotify && event.xdestroywindow.window == candidate)) {
-                if (stayed_at < 0) candidate = None;
+                if (stayed_at < 0) {
+                    candidate = None;
+                    samples = 0;
+                    ready_at = -1;
+                    last_sample = -1;
+                }
             }
         }
         if (o.probe && probe_at < 0) {

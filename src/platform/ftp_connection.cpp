@@ -46,6 +46,11 @@ struct FtpConnection::Transfer {
     qint64 bytesMoved = 0;  // received or sent by the request so far
     QString seenFingerprint;
     QDateTime seenExpires;
+    // The command whose reply the request keeps in `reply` ("MDTM "), and
+    // whether that command has gone out and its reply is still to come.
+    QByteArray asked;
+    bool replyDue = false;
+    QByteArray reply;
 
     // The request's own cancel flag, or the connection's.
     bool cancelled() const { return (cancel && cancel->load()) || owner.aborted(); }
@@ -154,12 +159,18 @@ int trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
             }
             break;
         case CURLINFO_HEADER_OUT:
+            if (!transfer->asked.isEmpty() && text.startsWith(transfer->asked)) transfer->replyDue = true;
             owner.reportStatus(InternetStatus::SendingRequest);
             owner.reportStatus(InternetStatus::RequestSent);
             break;
         case CURLINFO_HEADER_IN:
             owner.reportStatus(InternetStatus::ReceivingResponse);
             owner.noteResponse(text);
+            // The final line of a reply: three digits and a space.
+            if (transfer->replyDue && text.size() > 3 && text[3] == ' ') {
+                transfer->reply = text.trimmed();
+                transfer->replyDue = false;
+            }
             owner.reportStatus(InternetStatus::ResponseReceived);
             break;
         default:
@@ -302,6 +313,9 @@ bool FtpConnection::performOnce(const QString& absolutePath, bool folder,
     transfer.cancel = nullptr;
     transfer.progress = nullptr;
     transfer.bytesMoved = 0;
+    transfer.asked.clear();
+    transfer.replyDue = false;
+    transfer.reply.clear();
     transfer.errorBuffer[0] = '\0';
     transfer.seenFingerprint.clear();
     transfer.seenExpires = QDateTime();
@@ -448,22 +462,33 @@ struct CommandList {
 
 }  // namespace
 
-bool FtpConnection::Ping() {
-    const CommandList commands({"NOOP"});
+bool FtpConnection::sendCommands(const QList<QByteArray>& commands, const QByteArray& replyOf) {
+    const CommandList list(commands);
     return perform({}, true, [&](void* handle) {
+        transfer_->asked = replyOf;
         Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
+        Curl().easy_setopt(handle, CURLOPT_QUOTE, list.list);
     });
 }
+
+bool FtpConnection::askAboutFile(const char* command, const QString& path, QByteArray& answer) {
+    const QString file = AbsolutePath(path);
+    if (hasControlCharacter(file)) return refuseControlCharacter();
+    const QByteArray asked = command + (' ' + file.toUtf8());
+    // Servers give sizes in binary mode only (pyftpdlib refuses SIZE in ASCII mode).
+    if (!sendCommands({"TYPE I", asked}, asked)) return false;
+    const QByteArray& reply = transfer_->reply;
+    if (!reply.startsWith("213 ")) return false;
+    answer = reply.mid(4).trimmed();
+    return true;
+}
+
+bool FtpConnection::Ping() { return sendCommands({"NOOP"}); }
 
 bool FtpConnection::CreateDirectory(const QString& path) {
     const QString folder = AbsolutePath(path);
     if (hasControlCharacter(folder)) return refuseControlCharacter();
-    const CommandList commands({"MKD " + folder.toUtf8()});
-    return perform({}, true, [&](void* handle) {
-        Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
-    });
+    return sendCommands({"MKD " + folder.toUtf8()});
 }
 
 bool FtpConnection::listWith(const char* command, const QString& folder, QByteArray& data) {
@@ -515,17 +540,21 @@ bool FtpConnection::EnterAndList(const QString& path, std::vector<FtpEntry>& ent
     return true;
 }
 
+// The question and a TYPE I, where asking through a download request without
+// its body would cost four commands (MDTM, TYPE, SIZE, REST) and a change of folder.
 bool FtpConnection::ModifiedTime(const QString& path, QDateTime& time) {
-    if (!perform(AbsolutePath(path), false, [](void* handle) {
-            Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
-            Curl().easy_setopt(handle, CURLOPT_FILETIME, 1L);
-        }))
-        return false;
-    curl_off_t seconds = -1;
-    Curl().easy_getinfo(handle_, CURLINFO_FILETIME_T, &seconds);
-    if (seconds < 0) return false;
-    time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    return true;
+    QByteArray answer;
+    if (!askAboutFile("MDTM", path, answer)) return false;
+    time = ParseMachineTime(answer);
+    return time.isValid();
+}
+
+bool FtpConnection::FileSize(const QString& path, qint64& size) {
+    QByteArray answer;
+    bool isNumber = false;
+    if (!askAboutFile("SIZE", path, answer)) return false;
+    size = answer.toLongLong(&isNumber);
+    return isNumber && size >= 0;
 }
 
 namespace {
@@ -598,20 +627,7 @@ void FtpConnection::RemoveLeftover(const QString& absolutePath) {
 bool FtpConnection::DeleteFile(const QString& path) {
     const QString file = AbsolutePath(path);
     if (hasControlCharacter(file)) return refuseControlCharacter();
-    const CommandList commands({"DELE " + file.toUtf8()});
-    return perform({}, true, [&](void* handle) {
-        Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        Curl().easy_setopt(handle, CURLOPT_QUOTE, commands.list);
-    });
-}
-
-bool FtpConnection::FileSize(const QString& path, qint64& size) {
-    if (!perform(AbsolutePath(path), false, [](void* handle) { Curl().easy_setopt(handle, CURLOPT_NOBODY, 1L); }))
-        return false;
-    curl_off_t length = -1;
-    Curl().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    size = length;
-    return length >= 0;
+    return sendCommands({"DELE " + file.toUtf8()});
 }
 
 bool FtpConnection::Download(const QString& path, QIODevice& sink, const std::atomic<bool>* cancel,

@@ -155,6 +155,11 @@ private:
         lastResponse_ = saved.response;
     }
     bool listWith(const char* command, const QString& folder, QByteArray& data);
+    // Sends `commands` after the login, changing no folder, and keeps the
+    // reply to the one that begins with `replyOf`.
+    bool sendCommands(const QList<QByteArray>& commands, const QByteArray& replyOf = {});
+    // Sends `command` with `path` in full and gives the value of its "213" reply.
+    bool askAboutFile(const char* command, const QString& path, QByteArray& answer);
     QByteArray address(const QString& absolutePath, bool folder) const;
 
     InternetSession session_;

@@ -22,16 +22,6 @@ int digitsValue(const QByteArray& text, qsizetype from, int count) {
     return value;
 }
 
-// "YYYYMMDDHHMMSS[.sss]" in UTC. Read digit by digit: a listing holds
-// thousands of these, and a parse through local time takes the C library's
-// time-zone lock and checks the zone file for every one.
-QDateTime mlsdTime(const QByteArray& value) {
-    const QDate date(digitsValue(value, 0, 4), digitsValue(value, 4, 2), digitsValue(value, 6, 2));
-    const QTime clock(digitsValue(value, 8, 2), digitsValue(value, 10, 2), digitsValue(value, 12, 2));
-    if (!date.isValid() || !clock.isValid()) return {};
-    return QDateTime(date, clock, Qt::UTC);
-}
-
 bool addIfPlain(std::vector<FtpEntry>& entries, FtpEntry entry) {
     if (!IsPlainEntryName(entry.name)) return false;
     entries.push_back(std::move(entry));
@@ -39,6 +29,16 @@ bool addIfPlain(std::vector<FtpEntry>& entries, FtpEntry entry) {
 }
 
 }  // namespace
+
+// Read digit by digit: a listing holds thousands of these, and a parse
+// through local time takes the C library's time-zone lock and checks the zone
+// file for every one.
+QDateTime ParseMachineTime(const QByteArray& value) {
+    const QDate date(digitsValue(value, 0, 4), digitsValue(value, 4, 2), digitsValue(value, 6, 2));
+    const QTime clock(digitsValue(value, 8, 2), digitsValue(value, 10, 2), digitsValue(value, 12, 2));
+    if (!date.isValid() || !clock.isValid()) return {};
+    return QDateTime(date, clock, Qt::UTC);
+}
 
 bool IsPlainEntryName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
@@ -66,7 +66,7 @@ std::vector<FtpEntry> ParseMlsdListing(const QByteArray& data) {
                 listed = type == "file" || type == "dir";
                 entry.isFolder = type == "dir";
             } else if (key == "modify") {
-                entry.modified = mlsdTime(value);
+                entry.modified = ParseMachineTime(value);
             } else if (key == "size") {
                 entry.size = value.toLongLong();
             }

@@ -17,6 +17,9 @@ struct FtpEntry {
     int timeResolutionSeconds = 1;
 };
 
+// "YYYYMMDDHHMMSS[.sss]", UTC, as MLSD facts and MDTM replies give times;
+// invalid when it is no such time.
+QDateTime ParseMachineTime(const QByteArray& value);
 // Parses an MLSD listing (times in UTC, to the second).
 std::vector<FtpEntry> ParseMlsdListing(const QByteArray& data);
 // Parses a Unix-style LIST listing; its times are read in the server's time

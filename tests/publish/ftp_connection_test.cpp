@@ -42,9 +42,14 @@ TEST(FtpConnection, ListsCreatesAndChangesFoldersWithOrWithoutMlsd) {
         EXPECT_EQ(entries[1].name, "page.html");
         QDateTime time = entries[1].modified;
         if (!connection.listTimesExact()) {
-            ASSERT_TRUE(connection.ModifiedTime("page.html", time));
+            ASSERT_TRUE(connection.ModifiedTime("page.html", time)) << connection.LastResponse().toStdString();
         }
         EXPECT_EQ(time, kOld);
+        qint64 size = -1;
+        EXPECT_TRUE(connection.FileSize("page.html", size)) << connection.LastResponse().toStdString();
+        EXPECT_EQ(size, 3);
+        EXPECT_FALSE(connection.ModifiedTime("missing.html", time));
+        EXPECT_FALSE(connection.FileSize("missing.html", size));
 
         EXPECT_FALSE(connection.SetCurrentDirectory("/missing"));
         EXPECT_EQ(connection.lastError().failure, FtpFailure::FolderRefused);

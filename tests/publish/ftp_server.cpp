@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMultiMap>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -168,7 +169,9 @@ bool TestFtpServer::writeVsftpdConfig(const QString& path, uint16_t port) {
         "\npam_service_name=" + kVsftpdPamService +
         "\nuserlist_enable=NO\nsecure_chroot_dir=" + QFile::encodeName(certificates_.filePath("empty")) +
         "\npasv_enable=YES\npasv_address=127.0.0.1\nport_enable=YES\nconnect_from_port_20=NO\n"
-        "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\nmax_clients=0\nmax_per_ip=0\n"
+        "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nmax_clients=0\nmax_per_ip=0\n"
+        "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=" +
+        QFile::encodeName(protocolLog()) + "\n"
         "local_max_rate=" + QByteArray::number(options_.trickleBytesPerSecond) + "\n"
         "ssl_enable=" + tls + "\nallow_anon_ssl=NO\nrequire_ssl_reuse=YES\n"
         "force_local_logins_ssl=" + tls + "\nforce_local_data_ssl=" + tls +
@@ -205,6 +208,20 @@ void TestFtpServer::Kill() {
         for (const pid_t pid : processTree(static_cast<pid_t>(process_.processId()))) ::kill(pid, SIGKILL);
     process_.kill();
     process_.waitForFinished(10000);
+}
+
+QString TestFtpServer::protocolLog() const { return certificates_.filePath(QStringLiteral("protocol.log")); }
+
+QStringList TestFtpServer::commands() const {
+    QFile log(protocolLog());
+    QStringList names;
+    if (!log.open(QIODevice::ReadOnly)) return names;
+    // ... FTP command: Client "127.0.0.1", "MDTM /page.html"
+    static const QRegularExpression command(QStringLiteral("FTP command: Client \"[^\"]*\", \"([A-Za-z]+)"));
+    while (!log.atEnd())
+        if (const QRegularExpressionMatch match = command.match(QString::fromUtf8(log.readLine())); match.hasMatch())
+            names << match.captured(1).toUpper();
+    return names;
 }
 
 int TestFtpServer::logins() {

@@ -53,6 +53,8 @@ public:
     bool Restart();
     // The logins so far (reportLogins only).
     int logins();
+    // The commands vsftpd has received so far, by name ("LIST", "MDTM", ...), as its protocol log tells.
+    QStringList commands() const;
 
 private:
     bool makeCertificate();
@@ -60,6 +62,7 @@ private:
     void startVsftpd();
     void launchVsftpd();
     bool writeVsftpdConfig(const QString& path, uint16_t port);
+    QString protocolLog() const;
 
     Options options_;
     QTemporaryDir root_;

@@ -224,6 +224,52 @@ TEST(ListOnlyServerTest, DecidesByEachFilesOwnTime) {
     }
 }
 
+// What a no-change synchronisation sends to vsftpd, by command name.
+QStringList commandsOfSync(PublishUi& ui, const QString& localFolder, TestFtpServer& server, int expectedUploads) {
+    const qsizetype before = server.commands().size();
+    const CountedSync sync = syncCounting(ui, localFolder, server);
+    EXPECT_TRUE(sync.result);
+    EXPECT_EQ(sync.uploads, expectedUploads);
+    return server.commands().mid(before);
+}
+
+// A server without MLSD is asked about no file whose listed size and time
+// decide: the commands of a synchronisation with nothing to send do not grow
+// with the files. Only where LIST shows the day alone and that day is the
+// local file's is the file's time asked for, with one command.
+TEST(ListOnlyServerTest, AsksAboutAFileOnlyWhereTheListedTimeLeavesItOpen) {
+    TestFtpServer server({.kind = TestFtpServer::Kind::Vsftpd});
+    if (server.unavailable()) GTEST_SKIP() << server.failure().toStdString();
+    ASSERT_TRUE(server.started()) << server.failure().toStdString();
+    QTemporaryDir local;
+    RecordingPrompts prompts;
+    RecordingPublishUi ui;
+    const auto addPages = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            writeFile(local.filePath(QStringLiteral("sub%1/page%2.html").arg(i % 3).arg(i)), "page", kBase);
+    };
+    addPages(0, 10);
+    commandsOfSync(ui, local.path(), server, 10);
+    const QStringList fewFiles = commandsOfSync(ui, local.path(), server, 0);
+    addPages(10, 50);
+    commandsOfSync(ui, local.path(), server, 40);
+    const QStringList manyFiles = commandsOfSync(ui, local.path(), server, 0);
+    EXPECT_EQ(manyFiles.count("MDTM") + manyFiles.count("SIZE"), 0) << manyFiles.join(' ').toStdString();
+    EXPECT_LT(manyFiles.size() - fewFiles.size(), 40) << fewFiles.join(' ').toStdString() << "\n"
+                                                       << manyFiles.join(' ').toStdString();
+
+    // Copies from the local files' own day, more than six months ago: LIST gives that day only.
+    writeFile(server.root() + "same-day-earlier.html", "page", kBase);
+    writeFile(local.filePath("same-day-earlier.html"), "page", kBase.addSecs(3600));
+    writeFile(server.root() + "same-day-same-time.html", "page", kBase);
+    writeFile(local.filePath("same-day-same-time.html"), "page", kBase);
+    server.HandOver();
+    const QStringList asked = commandsOfSync(ui, local.path(), server, 1);
+    EXPECT_EQ(asked.count("MDTM"), 2) << asked.join(' ').toStdString();
+    EXPECT_EQ(asked.count("SIZE"), 0) << asked.join(' ').toStdString();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
 TEST_P(FtpSyncTest, AnInitialPathMeansTheSameWithOrWithoutALeadingSeparator) {
     writeFile(local("index.html"), "home");
     for (const char* initialPath : {"pub/site", "/pub/site", "\\pub\\site"}) {
