@@ -3,7 +3,8 @@
 // and saved. Prints the peak memory against the file's size, the longest the
 // event loop went without a tick while the keys were handled and for two
 // seconds after (sampled every 5 ms), the recovery copies written meanwhile,
-// and whether the saved file is the page plus the keys, byte for byte.
+// and whether the saved file is the page plus the keys, byte for byte. The
+// keys come three seconds after the page opened, once its first painting is done.
 //
 // usage: large_page_figures MEGABYTES [KEYS]
 // Runs in a home of its own under TMPDIR; set QT_QPA_PLATFORM=offscreen
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/kestrova_app.h"
 #include "core/settings_store.h"
@@ -96,21 +98,44 @@ Recovery recoveryCopies(const QString& home) {
     return found;
 }
 
+// The processor time this thread has used, in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Stall {
+    qint64 wall = 0;     // the longest gap between two samples
+    double busy = 0;     // the most processor time the thread used between two samples
+};
+
 // Sends `keys` keystrokes to `view` 100 ms apart through the event loop and
-// samples the loop every 5 ms until two seconds after the last; the longest
-// gap between two samples, in milliseconds.
-qint64 longestStallWhileTyping(QWidget* view, int keys) {
+// samples the loop every 5 ms until two seconds after the last. On a loaded
+// machine the gaps also hold time the thread waited for a processor; the
+// processor time between samples is the studio's own.
+Stall longestStallWhileTyping(QWidget* view, int keys) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
-    qint64 longest = 0;
+    double lastBusy = threadMilliseconds();
+    Stall longest;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+        const double busy = threadMilliseconds();
+        longest.wall = std::max(longest.wall, now - last);
+        longest.busy = std::max(longest.busy, busy - lastBusy);
         last = now;
+        lastBusy = busy;
     });
-    sampler.start(5);
+    // Sampling starts with the first key: what opening the page left queued
+    // (its first painting) is not typing's.
+    QTimer::singleShot(0, view, [&] {
+        clock.restart();
+        lastBusy = threadMilliseconds();
+        sampler.start(5);
+    });
     for (int i = 0; i < keys; ++i)
         QTimer::singleShot(100 * i, view, [view] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -160,10 +185,11 @@ int main(int argc, char** argv) {
                 "it opened\n",
                 fileMegabytes, page->IsLargePage() ? "yes" : "no", openPeak, openPeak / fileMegabytes, base);
 
-    const qint64 stall = longestStallWhileTyping(static_cast<CKestrovaView*>(page->GetView()), keys);
-    std::printf("%d keys typed at the caret, 100 ms apart: longest event-loop stall %lld ms (sampled every 5 ms, "
-                "until 2 s after the last key)\n",
-                keys, static_cast<long long>(stall));
+    idle(3000);  // the user looks at the page first: its first painting is not typing's
+    const Stall stall = longestStallWhileTyping(static_cast<CKestrovaView*>(page->GetView()), keys);
+    std::printf("%d keys typed at the caret, 100 ms apart, the event loop sampled every 5 ms until 2 s after the "
+                "last: longest gap %lld ms, most processor time between two samples %.0f ms\n",
+                keys, static_cast<long long>(stall.wall), stall.busy);
     idle(PageRecovery::SaveInterval() + 1000);
     const Recovery recovery = recoveryCopies(home.path());
     std::printf("recovery copies after %d ms of idling with unsaved changes: %d files, %lld bytes\n",
@@ -176,9 +202,9 @@ int main(int argc, char** argv) {
     const bool exact = written && savedAsTyped(saved, original, QByteArray(keys, 'x'));
     std::printf("saved: %s, byte-exact: %s; peak while saving %.0f MB = %.2fx the file\n", written ? "yes" : "NO",
                 exact ? "yes" : "NO", savePeak, savePeak / fileMegabytes);
-    std::printf("figures: peak_ratio=%.2f stall_ms=%lld recovery_files=%d exact=%d\n",
-                std::max(openPeak, savePeak) / fileMegabytes, static_cast<long long>(stall), recovery.files,
-                exact ? 1 : 0);
+    std::printf("figures: peak_ratio=%.2f stall_ms=%lld busy_ms=%.0f recovery_files=%d exact=%d\n",
+                std::max(openPeak, savePeak) / fileMegabytes, static_cast<long long>(stall.wall), stall.busy,
+                recovery.files, exact ? 1 : 0);
     page->SetModifiedFlag(false);
     return exact ? 0 : 1;
 }

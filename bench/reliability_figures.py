@@ -221,9 +221,9 @@ def huge_page(build, megabytes):
     figures = dict(re.findall(r'(\w+)=([\d.]+)', out.split('figures:')[-1])) if 'figures:' in out else {}
     exact = figures.get('exact') == '1'
     print('huge page (%d MB): 1 run, %d lost or corrupt, %s recovery copies, %d left behind; peak memory %sx the '
-          'file, longest stall after typing %s ms' % (
+          'file, longest stall after typing %s ms (%s ms of it the studio\'s own processor time)' % (
               megabytes, 0 if exact else 1, figures.get('recovery_files', '?'), left,
-              figures.get('peak_ratio', '?'), figures.get('stall_ms', '?')))
+              figures.get('peak_ratio', '?'), figures.get('stall_ms', '?'), figures.get('busy_ms', '?')))
 
 
 def main():
