@@ -199,9 +199,10 @@ def user_cases(build, runs):
         failed = 0
         left = 0
         for _ in range(runs):
-            with tempfile.TemporaryDirectory() as tmp:
+            # Qt's runtime folder would otherwise be made in TMPDIR and count as left behind.
+            with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as runtime:
                 proc = subprocess.run([os.path.join(build, 'tests', program), '--gtest_filter=' + test],
-                                      env=dict(env, TMPDIR=tmp), stdout=subprocess.PIPE,
+                                      env=dict(env, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime), stdout=subprocess.PIPE,
                                       stderr=subprocess.STDOUT, timeout=600)
                 ran = b'[  PASSED  ] 1 test' in proc.stdout
                 failed += 0 if proc.returncode == 0 and ran else 1
@@ -211,9 +212,10 @@ def user_cases(build, runs):
 
 def huge_page(build, megabytes):
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
-    with tempfile.TemporaryDirectory() as tmp:
+    with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as runtime:
         proc = subprocess.run([os.path.join(build, 'bench-tools', 'large_page_figures'), str(megabytes)],
-                              env=dict(env, TMPDIR=tmp), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              env=dict(env, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL,
                               timeout=3600)
         left = len(os.listdir(tmp))
     out = proc.stdout.decode('utf-8', 'replace')
