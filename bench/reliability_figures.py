@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Reliability figures: writers killed at random moments, two writers on one
-settings file, and hostile settings files and packages.
+settings file, hostile settings files and packages, and the cases a user or
+another program brings about: a page's file changed by another program, a
+plug-in that crashes or loops, killed installations followed by a start, a
+site password kept without a keychain, and a huge page.
 
-usage: bench/reliability_figures.py BUILD_FOLDER [--rounds N]
+usage: bench/reliability_figures.py BUILD_FOLDER [--rounds N] [--case-runs N] [--huge-mb N]
 
-Uses the helper programs of the build (tests/hive_writer, tests/file_replacer)
-and the package tool (bin/mxpack). Prints one line per figure.
+Uses the helper programs of the build (tests/hive_writer, tests/file_replacer,
+bench-tools/large_page_figures), the package tool (bin/mxpack) and, for the
+user's cases, the studio's own scenario tests run over and over (each run checks
+every file byte for byte, so a failed run counts as lost or corrupt). Prints
+one line per figure; the user's cases print runs, lost or corrupt, and what
+was left behind in the run's temporary folder.
 """
 import argparse
 import os
@@ -113,6 +120,10 @@ def hostile_hives(build):
     cases = {
         'garbage': lambda p: open(p, 'wb').write(os.urandom(4096)),
         'truncated inside a hex list': lambda p: open(p, 'wb').write(valid[:-40]),
+        'cut at a line break': lambda p: open(p, 'wb').write(
+            b'Windows Registry Editor Version 5.00\r\n'
+            b'; Zondrivet Quorvane settings, complete up to the line "; end of settings"\r\n'
+            b'\r\n[HKEY_CURRENT_USER\\Software\\S]\r\n"a"=dword:00000001\r\n'),
         '300,000 nested keys': lambda p: open(p, 'wb').write(
             HEADER + b'[HKEY_CURRENT_USER' + b'\\a' * 300000 + b']\r\n'),
         '100 MB': lambda p: open(p, 'wb').write(HEADER + b';' * (100 << 20)),
@@ -168,10 +179,61 @@ def hostile_packages(build):
                 len(data), name, status, seconds, rss))
 
 
+# The user's cases: the scenario test that plays each one, in its test program.
+USER_CASES = [
+    ('page changed on disk, by rename and in place', 'test_disk_changes',
+     'DiskChanges.AChangedFileIsToldAndNeverSilentlyWrittenOver'),
+    ('plug-in that segfaults', 'test_crash_recovery', 'CrashRecovery.ASegfaultingPluginCanBeKeptOffUntilItIsUpdated'),
+    ('plug-in that loops', 'test_crash_recovery', 'CrashRecovery.ALoopingPluginEndsTheStudioOnTheUsersWord'),
+    ('10 killed installations, then a start', 'test_extension_installer',
+     'Installer.KilledInstallationsLeaveNothingBehindOnceTheStudioStarts'),
+    ('site password without a keychain', 'test_sites', 'SitesTest.APasswordInTheSettingsNeedsTheKeyFileBesideThem'),
+]
+
+
+def user_cases(build, runs):
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QUORVANE_PYTHON='/usr/bin/python3')
+    if os.geteuid() == 0:
+        env['QTWEBENGINE_DISABLE_SANDBOX'] = '1'
+    for label, program, test in USER_CASES:
+        failed = 0
+        left = 0
+        for _ in range(runs):
+            # Qt's runtime folder would otherwise be made in TMPDIR and count as left behind.
+            with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as runtime:
+                proc = subprocess.run([os.path.join(build, 'tests', program), '--gtest_filter=' + test],
+                                      env=dict(env, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime), stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, timeout=600)
+                ran = b'[  PASSED  ] 1 test' in proc.stdout
+                failed += 0 if proc.returncode == 0 and ran else 1
+                left += len(os.listdir(tmp))
+        print('%s: %d runs, %d lost or corrupt, %d left behind' % (label, runs, failed, left))
+
+
+def huge_page(build, megabytes):
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
+    with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as runtime:
+        proc = subprocess.run([os.path.join(build, 'bench-tools', 'large_page_figures'), str(megabytes)],
+                              env=dict(env, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL,
+                              timeout=3600)
+        left = len(os.listdir(tmp))
+    out = proc.stdout.decode('utf-8', 'replace')
+    sys.stdout.write(''.join('  ' + line + '\n' for line in out.splitlines() if not line.startswith('figures:')))
+    figures = dict(re.findall(r'(\w+)=([\d.]+)', out.split('figures:')[-1])) if 'figures:' in out else {}
+    exact = figures.get('exact') == '1'
+    print('huge page (%d MB): 1 run, %d lost or corrupt, %s recovery copies, %d left behind; peak memory %sx the '
+          'file, longest stall after typing %s ms (%s ms of it the studio\'s own processor time)' % (
+              megabytes, 0 if exact else 1, figures.get('recovery_files', '?'), left,
+              figures.get('peak_ratio', '?'), figures.get('stall_ms', '?'), figures.get('busy_ms', '?')))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('build')
     parser.add_argument('--rounds', type=int, default=100)
+    parser.add_argument('--case-runs', type=int, default=10)
+    parser.add_argument('--huge-mb', type=int, default=1024)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     random.seed(12)
@@ -180,6 +242,8 @@ def main():
     two_writers(build, 500)
     hostile_hives(build)
     hostile_packages(build)
+    user_cases(build, args.case_runs)
+    huge_page(build, args.huge_mb)
 
 
 if __name__ == '__main__':

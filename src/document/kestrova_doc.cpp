@@ -91,27 +91,35 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     NotifyPageChange(0);
     if (!view_) return false;
     QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? readWhole(file) : QByteArray();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const bool large = opened && file.size() > host_.settings().LargePageBytes();
+    QByteArray bytes;
+    DecodedPage page;
+    if (large) {
+        page = LoadInPieces(file);
+    } else {
+        if (opened) bytes = readWhole(file);
+        if (file.error() == QFileDevice::NoError) {
+            page = DecodePage(bytes, EncodingDefaults::From(host_.settings()));
+            TextUpdateCounter::Scope update(host_.textUpdates());
+            view_->SetEditorReadOnly(false);
+            view_->LoadEditorText(page.text);
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
         ReportFailure(QStringLiteral("Failed to open document.\n%1\n%2").arg(path, file.errorString()));
         return false;
     }
-    DecodedPage page = DecodePage(bytes, EncodingDefaults::From(host_.settings()));
     CodePage = page.codePage;
     mark_ = page.mark;
-    {
-        TextUpdateCounter::Scope update(host_.textUpdates());
-        view_->SetEditorReadOnly(false);
-        view_->LoadEditorText(page.text);
-    }
+    large_ = large;
     view_->SetEditorReadOnly(!QFileInfo(path).isWritable());
     host_.repaintFrame();
     SetPathName(path);
     SetModifiedFlag(false);
     UpdateModifiedMarker();
-    SettleDiskFile(path, &bytes);
-    large_ = bytes.size() > host_.settings().LargePageBytes();
-    if (large_) {
+    SettleDiskFile(path, large ? nullptr : &bytes);
+    if (large) {
         FileText.clear();
         previewUpToDate_ = false;
     } else {
@@ -123,21 +131,35 @@ bool CKestrovaDoc::OnOpenDocument(const QString& path) {
     }
     // The view has the text just loaded: no deferred refresh shows it again.
     PreviewCurrent = DesignInSync = true;
-    ReportInvalidBytes(path, bytes, page);
+    ReportInvalidBytes(path, page);
     return true;
+}
+
+// A large page goes into the editor a piece at a time: neither the file nor
+// its text is ever held whole beside the editor's copy. A read that fails
+// part way leaves the editor empty.
+DecodedPage CKestrovaDoc::LoadInPieces(QFile& file) {
+    constexpr qsizetype kPieceSize = 16 * 1024 * 1024;
+    DecodedPage page;
+    TextUpdateCounter::Scope update(host_.textUpdates());
+    view_->SetEditorReadOnly(false);
+    view_->LoadEditorPieces(file.size(), [&](const auto& take) {
+        page = DecodePageInPieces(file, EncodingDefaults::From(host_.settings()), kPieceSize, take);
+    });
+    if (file.error() != QFileDevice::NoError) view_->LoadEditorText({});
+    return page;
 }
 
 // Told in every opening path, session restore included: the user should know
 // why odd characters show before editing around them.
-void CKestrovaDoc::ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
-                                      const DecodedPage& page) const {
+void CKestrovaDoc::ReportInvalidBytes(const QString& path, const DecodedPage& page) const {
     if (!page.report.invalidBytes) return;
     showMessage(
         QStringLiteral("%1\nThis page holds bytes that are not valid in the %2 encoding "
                        "(first on line %3). They are shown as private-use characters and "
                        "written back unchanged when the page is saved.")
             .arg(path, CharsetNameOf(page.codePage))
-            .arg(LineOfOffset(fileBytes, page.report.firstInvalidOffset)),
+            .arg(page.firstInvalidLine),
         {}, Prompts::Icon::Warning);
 }
 

@@ -9,6 +9,7 @@
 #include "document/page_encoding.h"
 
 class PageEditor;
+class QFile;
 class PageHost;
 class QTimer;
 
@@ -117,8 +118,8 @@ signals:
 private:
     void NotifyPageChange(int pageState);
     void ReportFailure(const QString& text) const;
-    void ReportInvalidBytes(const QString& path, const QByteArray& fileBytes,
-                            const DecodedPage& page) const;
+    void ReportInvalidBytes(const QString& path, const DecodedPage& page) const;
+    DecodedPage LoadInPieces(QFile& file);
     std::optional<QByteArray> LinkPrefixForSave(const QString& newPath) const;
     // The editor's text in place (empty without an editor).
     QByteArrayView EditorBytes() const;

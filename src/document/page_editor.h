@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 
 // The code editor of a page as its document sees it. The text is UTF-8 and is
 // the authoritative text of the page. The window that shows the editor
@@ -21,6 +22,11 @@ public:
     // Replaces the whole text with a page just read: no undo step, and the
     // change is told once, after the text is in.
     virtual void LoadEditorText(const QByteArray& text) = 0;
+    // The same with the page's text in pieces, for a page too large to hold
+    // twice: `feed` hands each piece, in order, to the function it is given.
+    // `sizeHint` is about the size of the whole text.
+    using PieceFeed = std::function<void(const std::function<void(const QByteArray&)>&)>;
+    virtual void LoadEditorPieces(qsizetype sizeHint, const PieceFeed& feed) = 0;
     virtual void EmptyUndoBuffer() = 0;
     virtual bool EditorModified() const = 0;
     virtual void SetSavePoint() = 0;

@@ -137,31 +137,96 @@ int CharsetFromDeclaration(const QByteArray& text) {
 
 int DetectCodePage(const QByteArray& bytes) { return Charsets::detectCodePage(bytes); }
 
-DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults) {
-    DecodedPage page;
-    QByteArray bytes = fileBytes;
+namespace {
+
+// The mark, else the declaration, else the default charset or detection, as
+// `bytes` (the start of the file) show them; the mark is taken off `bytes`.
+void findCodePage(QByteArray& bytes, const EncodingDefaults& defaults, DecodedPage& page) {
     for (const MarkInfo& info : kMarks) {
         if (bytes.startsWith(info.bytes)) {
             page.mark = info.mark;
             page.codePage = info.codePage;
             bytes.remove(0, info.bytes.size());
-            break;
+            return;
         }
     }
-    if (page.mark == ByteOrderMark::None) {
-        page.codePage = CharsetFromDeclaration(bytes);
-        if (page.codePage == -1) page.codePage = fallbackCodePage(bytes, defaults);
+    page.codePage = CharsetFromDeclaration(bytes);
+    if (page.codePage == -1) page.codePage = fallbackCodePage(bytes, defaults);
+}
+
+QByteArray decodeToLf(int codePage, const QByteArray& bytes, ConversionReport* report) {
+    if (const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(codePage)))
+        return codec->decodeToLf(bytes, report);
+    QByteArray text = Charsets::toUtf8(static_cast<uint32_t>(codePage), bytes, report,
+                                       Charsets::InvalidBytes::Escape);
+    NormaliseLineBreaks(text, "\n");
+    return text;
+}
+
+// Whether a line feed byte always ends a character in `codePage`, so that the
+// bytes can be decoded in pieces cut after line feeds.
+bool decodesByLines(int codePage) {
+    return codePage == 0 || codePage == 65001 ||
+           SingleByteCodec::of(static_cast<uint32_t>(codePage)) ||
+           Charsets::isSingleByte(static_cast<uint32_t>(codePage));
+}
+
+qsizetype markSize(ByteOrderMark mark) {
+    const MarkInfo* info = markInfo(mark);
+    return info ? info->bytes.size() : 0;
+}
+
+}  // namespace
+
+DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults) {
+    DecodedPage page;
+    QByteArray bytes = fileBytes;
+    findCodePage(bytes, defaults, page);
+    page.text = decodeToLf(page.codePage, bytes, &page.report);
+    if (page.report.invalidBytes) {
+        page.report.firstInvalidOffset += markSize(page.mark);
+        page.firstInvalidLine = LineOfOffset(fileBytes, page.report.firstInvalidOffset);
     }
-    if (const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(page.codePage))) {
-        page.text = codec->decodeToLf(bytes, &page.report);
-    } else {
-        page.text = Charsets::toUtf8(static_cast<uint32_t>(page.codePage), bytes, &page.report,
-                                     Charsets::InvalidBytes::Escape);
-        NormaliseLineBreaks(page.text, "\n");
-    }
-    if (page.report.invalidBytes && page.mark != ByteOrderMark::None)
-        page.report.firstInvalidOffset += markInfo(page.mark)->bytes.size();
     return page;
+}
+
+DecodedPage DecodePageInPieces(QIODevice& file, const EncodingDefaults& defaults,
+                               qsizetype pieceSize, const std::function<void(const QByteArray&)>& take) {
+    DecodedPage page;
+    QByteArray pending = file.read(pieceSize);
+    findCodePage(pending, defaults, page);
+    if (!decodesByLines(page.codePage)) {
+        pending += file.readAll();
+        take(decodeToLf(page.codePage, pending, &page.report));
+        if (page.report.invalidBytes) {
+            page.firstInvalidLine = LineOfOffset(pending, page.report.firstInvalidOffset);
+            page.report.firstInvalidOffset += markSize(page.mark);
+        }
+        return page;
+    }
+    qsizetype offset = markSize(page.mark);  // in the file, of pending's first byte
+    qsizetype linesBefore = 0;
+    bool last = file.atEnd();
+    for (;;) {
+        const qsizetype cut = last ? pending.size() : pending.lastIndexOf('\n') + 1;
+        if (cut > 0) {
+            const QByteArray piece = pending.left(cut);
+            pending.remove(0, cut);
+            ConversionReport report;
+            take(decodeToLf(page.codePage, piece, &report));
+            if (report.invalidBytes && !page.report.invalidBytes) {
+                page.report = {true, offset + report.firstInvalidOffset};
+                page.firstInvalidLine = linesBefore + LineOfOffset(piece, report.firstInvalidOffset);
+            }
+            linesBefore += LineOfOffset(piece, piece.size()) - 1;
+            offset += cut;
+        }
+        if (last) return page;
+        const qsizetype held = pending.size();
+        pending += file.read(pieceSize);
+        // A read that brings nothing ends it too: the caller sees the file's error.
+        last = file.atEnd() || pending.size() == held;
+    }
 }
 
 bool WritePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage, ByteOrderMark mark,
@@ -178,6 +243,15 @@ bool WritePage(QByteArrayView text, const QByteArray& lineBreak, int& codePage, 
         const SingleByteCodec* codec = SingleByteCodec::of(static_cast<uint32_t>(codePage));
         if (codec && !lineBreak.isEmpty())
             return forEachPiece(text, [&](QByteArrayView piece) { return write(codec->encode(piece, lineBreak)); });
+    }
+    if (codePage == 0 || codePage == 65001) {
+        // Written a piece at a time as well: a huge page is never copied whole.
+        if (info && !write(info->bytes)) return false;
+        return forEachPiece(text, [&](QByteArrayView piece) {
+            QByteArray utf8 = piece.toByteArray();
+            NormaliseLineBreaks(utf8, lineBreak);
+            return write(Charsets::fromUtf8(static_cast<uint32_t>(codePage), utf8));
+        });
     }
     QByteArray utf8 = text.toByteArray();
     NormaliseLineBreaks(utf8, lineBreak);

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 
 #include "platform/byte_sink.h"
 #include "platform/charsets.h"
@@ -38,12 +40,22 @@ struct DecodedPage {
     // Bytes invalid in the code page; the text holds them escaped, so saving
     // writes them back unchanged.
     ConversionReport report;
+    // The line of the file where the first invalid byte is (from 1).
+    qsizetype firstInvalidLine = 0;
 };
 
 // Finds the page's code page (mark, declaration, then the default charset or
 // detection by "Detect type"), converts the bytes to UTF-8 and normalises the
 // line breaks to LF.
 DecodedPage DecodePage(const QByteArray& fileBytes, const EncodingDefaults& defaults);
+
+// The same for a page read from `file` in pieces of about `pieceSize` bytes,
+// each cut after a line feed, so the whole file is never held: `take` gets the
+// text of each piece in order, and the page returned has none. The code page
+// comes from the first piece alone. Encodings where a line feed byte can be
+// part of a character (UTF-16) are read and decoded whole.
+DecodedPage DecodePageInPieces(QIODevice& file, const EncodingDefaults& defaults,
+                               qsizetype pieceSize, const std::function<void(const QByteArray&)>& take);
 
 // Writes the bytes of `text` (UTF-8) to `write`, with every line break written
 // as `lineBreak` (CR, LF or CR LF); false when `write` refused a piece.

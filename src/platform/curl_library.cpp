@@ -30,7 +30,6 @@ bool resolveAll(void* curl, void* ssl, CurlLibrary& l, QString& failure) {
            resolve(curl, "curl_multi_remove_handle", l.multi_remove_handle, failure) &&
            resolve(curl, "curl_multi_perform", l.multi_perform, failure) &&
            resolve(curl, "curl_multi_timeout", l.multi_timeout, failure) &&
-           resolve(curl, "curl_multi_fdset", l.multi_fdset, failure) &&
            resolve(curl, "curl_multi_poll", l.multi_poll, failure) &&
            resolve(curl, "curl_multi_info_read", l.multi_info_read, failure) &&
            resolve(curl, "curl_slist_append", l.slist_append, failure) &&

@@ -23,7 +23,6 @@ struct CurlLibrary {
     decltype(&::curl_multi_remove_handle) multi_remove_handle;
     decltype(&::curl_multi_perform) multi_perform;
     decltype(&::curl_multi_timeout) multi_timeout;
-    decltype(&::curl_multi_fdset) multi_fdset;
     decltype(&::curl_multi_poll) multi_poll;
     decltype(&::curl_multi_info_read) multi_info_read;
     decltype(&::curl_slist_append) slist_append;

@@ -1,7 +1,5 @@
 #include "platform/ftp_connection.h"
 
-#include <sys/select.h>
-
 #include <QIODevice>
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -281,17 +279,29 @@ bool FtpConnection::refuseControlCharacter() {
 
 // vsftpd requires each data connection to resume the control connection's
 // TLS session ("522 SSL connection failed: session reuse required"), which
-// fails under TLS 1.3; the request is made once more on a TLS 1.2 connection,
-// never on a plain one.
+// fails under TLS 1.3: the request is made again on a TLS 1.2 connection, and
+// where the server still refuses, on a fresh TLS 1.2 connection, never on a
+// plain one. The server hangs up the data connection as it refuses it: an
+// upload under way may fail to send before that reply is read.
 bool FtpConnection::perform(const QString& absolutePath, bool folder,
                             const std::function<void(void*)>& configure) {
     if (performOnce(absolutePath, folder, configure)) return true;
-    if (!target_.requireTls || tlsCapped_ || !lastResponse_.startsWith(QLatin1String("522"))) return false;
-    tlsCapped_ = true;
-    return performOnce(absolutePath, folder, [&](void* handle) {
-        configure(handle);
-        if (transfer_->source && !transfer_->source->seek(0)) transfer_->cancel = &kCancelled;
-    });
+    for (int retry = 0; retry < 2 && target_.requireTls && mayBeReuseRefusal() && !aborted(); ++retry) {
+        const bool fresh = tlsCapped_;
+        tlsCapped_ = true;
+        const bool done = performOnce(absolutePath, folder, [&](void* handle) {
+            configure(handle);
+            if (fresh) Curl().easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+            if (transfer_->source && !transfer_->source->seek(0)) transfer_->cancel = &kCancelled;
+        });
+        if (done) return true;
+    }
+    return false;
+}
+
+bool FtpConnection::mayBeReuseRefusal() const {
+    return lastResponse_.startsWith(QLatin1String("522")) || error_.code == CURLE_SEND_ERROR ||
+           error_.code == CURLE_RECV_ERROR;
 }
 
 bool FtpConnection::performOnce(const QString& absolutePath, bool folder,
@@ -382,23 +392,20 @@ bool FtpConnection::performOnce(const QString& absolutePath, bool folder,
 
 namespace {
 
-// How long to wait for the sockets of a request. libcurl 7.88 can be left with
-// nothing to wait on: after a quick EPSV answer it has the data address but has
-// not yet opened the data connection, and waiting on its (empty) socket set would
-// stall until the time-out. With no socket to watch, it is called again at once
-// (`idleRounds` 0: the next call opens the data connection), then after 1 ms.
-int pollMilliseconds(CURLM* requests, int idleRounds) {
+// How long to wait for the sockets of a request after `quietRounds` waits in
+// which none of them stirred. libcurl 7.88 does not always tell what it waits
+// for: after a quick EPSV answer it has the data address but opens the data
+// connection only when it is called again, while its socket set holds the
+// control connection alone, or nothing, and its time-out says a second. So a
+// request is driven again at once after any stir, and the wait doubles from
+// 1 ms while nothing stirs, up to a tenth of a second, so that an abort is
+// seen within one.
+int pollMilliseconds(CURLM* requests, int quietRounds) {
     long timeout = -1;
     Curl().multi_timeout(requests, &timeout);
-    fd_set read, write, error;
-    FD_ZERO(&read);
-    FD_ZERO(&write);
-    FD_ZERO(&error);
-    int highest = -1;
-    Curl().multi_fdset(requests, &read, &write, &error, &highest);
-    if (highest < 0) return timeout == 0 || idleRounds == 0 ? 0 : 1;
-    // A tenth of a second at most, so that an abort is seen within one.
-    return static_cast<int>(timeout < 0 ? 100 : std::min(timeout, 100L));
+    long wait = quietRounds == 0 ? 0 : std::min(1L << std::min(quietRounds - 1, 7), 100L);
+    if (timeout >= 0) wait = std::min(wait, timeout);
+    return static_cast<int>(wait);
 }
 
 }  // namespace
@@ -409,7 +416,7 @@ int FtpConnection::run() {
     auto* requests = static_cast<CURLM*>(requests_);
     if (!requests || Curl().multi_add_handle(requests, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
-    for (int running = 1, idleRounds = 0;;) {
+    for (int running = 1, quietRounds = 0;;) {
         if (Curl().multi_perform(requests, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
@@ -421,9 +428,10 @@ int FtpConnection::run() {
             Curl().multi_remove_handle(requests, handle_);
             return CURLE_ABORTED_BY_CALLBACK;
         }
-        const int wait = pollMilliseconds(requests, idleRounds);
-        idleRounds = wait == 0 ? idleRounds + 1 : 0;
-        if (wait > 0) Curl().multi_poll(requests, nullptr, 0, wait, nullptr);
+        int stirred = 0;
+        if (const int wait = pollMilliseconds(requests, quietRounds); wait > 0)
+            Curl().multi_poll(requests, nullptr, 0, wait, &stirred);
+        quietRounds = stirred > 0 ? 0 : quietRounds + 1;
     }
     int left = 0;
     while (CURLMsg* message = Curl().multi_info_read(requests, &left))

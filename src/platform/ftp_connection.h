@@ -136,6 +136,9 @@ private:
     // changing folder); `configure` adds the request's own options.
     bool perform(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
     bool performOnce(const QString& absolutePath, bool folder, const std::function<void(void*)>& configure);
+    // True when the last request failed as a data connection refused for not
+    // resuming the control connection's TLS session fails.
+    bool mayBeReuseRefusal() const;
     // Drives the prepared request to its end; the library's result code.
     int run();
     bool refuseControlCharacter();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,13 @@ namespace {
 
 const QByteArray kHeader = "Windows Registry Editor Version 5.00";
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+// The store's files open with the first line below and close with the second;
+// both are comments to any reader of the format, older studios included. A
+// file that opens so but lacks its closing line was cut short (at a line
+// break, where nothing else shows it). Files without the opening line, from
+// older studios or written by hand, are read as they stand.
+const QByteArray kOpeningLine = "; Zondrivet Quorvane settings, complete up to the line \"; end of settings\"";
+const QByteArray kClosingLine = "; end of settings";
 
 // Bounds beyond which a hive is not settings but damage or an attack: a file
 // past them is kept aside as broken, and a write past them is refused, so the
@@ -111,9 +119,17 @@ void writeKey(const RegKey& key, const QString& path, QByteArray& out) {
 }
 
 QByteArray serialise(const RegKey& root) {
-    QByteArray out = kHeader + "\r\n";
+    QByteArray out = kHeader + "\r\n" + kOpeningLine + "\r\n";
     for (const auto& [folded, sub] : root.subkeys) writeKey(sub, kRoot + '\\' + sub.name, out);
-    return out;
+    return out + "\r\n" + kClosingLine + "\r\n";
+}
+
+// False for a file the store wrote whose closing line is gone. Sections a tool
+// appended after that line do not count as a cut.
+bool isWhole(const QList<QByteArray>& lines, qsizetype header) {
+    if (header + 1 >= lines.size() || lines[header + 1].trimmed() != kOpeningLine) return true;
+    return std::any_of(lines.begin() + header + 2, lines.end(),
+                       [](const QByteArray& line) { return line.trimmed() == kClosingLine; });
 }
 
 // ---- reading ------------------------------------------------------------
@@ -310,6 +326,11 @@ bool RegistryHive::parseFile(const QByteArray& bytes, RegKey& root, QString& err
     while (first < lines.size() && lines[first].trimmed().isEmpty()) ++first;
     if (first == lines.size() || lines[first].trimmed() != kHeader) {
         error = QStringLiteral("the first line is not \"%1\"").arg(QString::fromUtf8(kHeader));
+        return false;
+    }
+    if (!isWhole(lines, first)) {
+        error = QStringLiteral("it was cut short: its last line, \"%1\", is missing")
+                    .arg(QString::fromUtf8(kClosingLine));
         return false;
     }
     RegKey* key = nullptr;
@@ -546,6 +567,13 @@ QStringList RegistryHive::subkeys(const QString& key) {
     QStringList names;
     if (const RegKey* k = findKey(key))
         for (const auto& [folded, sub] : k->subkeys) names << sub.name;
+    return names;
+}
+
+QStringList RegistryHive::valueNames(const QString& key) {
+    QStringList names;
+    if (const RegKey* k = findKey(key))
+        for (const auto& [folded, entry] : k->values) names << entry.first;
     return names;
 }
 

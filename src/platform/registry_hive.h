@@ -52,6 +52,8 @@ public:
     bool keyExists(const QString& key);
     // Names of the direct subkeys, sorted without regard to letter case.
     QStringList subkeys(const QString& key);
+    // Names of the key's values, in the same order.
+    QStringList valueNames(const QString& key);
     // Fails when the key does not exist or still has subkeys.
     bool deleteKey(const QString& key);
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "core/settings_store.h"
+#include "platform/registry_hive.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ bool IsHeldOff(const QString& modulePath) {
     CZDKSettingValueString entry(modulePath, {});
     const QString held = entry.Read(kSection);
     return !held.isEmpty() && held == fingerprintOf(modulePath);
+}
+
+void DropStale() {
+    RegistryHive& hive = RegistryHive::instance();
+    const QString section = sectionPath(kSection);
+    for (const QString& modulePath : hive.valueNames(section))
+        if (!IsHeldOff(modulePath)) hive.deleteValue(section, modulePath);
 }
 
 }  // namespace HeldOffPlugins

@@ -11,5 +11,8 @@ inline const QString kSection = QStringLiteral("Held Off Plugins");
 
 bool HoldOff(const QString& modulePath);
 bool IsHeldOff(const QString& modulePath);
+// Forgets the entries of modules that are gone or changed since: they hold
+// nothing off any more.
+void DropStale();
 
 }  // namespace HeldOffPlugins

@@ -34,6 +34,7 @@ CZDKPlugins::~CZDKPlugins() = default;
 
 void CZDKPlugins::BuildCatalogue(const QList<PluginDescription>& entries) {
     const QString folder = dataFolderWithoutSlash();
+    HeldOffPlugins::DropStale();
     for (const PluginDescription& entry : entries)
         if (!HeldOffPlugins::IsHeldOff(folder + entry.dll)) AddItem(folder + entry.dll, folder + entry.icon, entry);
     if (!developmentFolder_.isEmpty()) AddDevelopmentPlugin();

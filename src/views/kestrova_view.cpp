@@ -144,13 +144,22 @@ QByteArrayView CKestrovaView::EditorBytes() const {
 // first keystroke would otherwise copy both whole buffers into larger ones, a
 // pause of a tenth of a second on a page of twenty megabytes.
 void CKestrovaView::LoadEditorText(const QByteArray& text) {
+    LoadEditorPieces(text.size(), [&text](const auto& take) { take(text); });
+}
+
+void CKestrovaView::LoadEditorPieces(qsizetype sizeHint, const PieceFeed& feed) {
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
-    const qsizetype typingRoom = 4096 + text.size() / 64;
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + typingRoom));
-    AppendUnwrapped(text);
+    const qsizetype typingRoom = 4096 + sizeHint / 64;
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + typingRoom));
+    feed([this](const QByteArray& piece) { AppendUnwrapped(piece); });
+    // The caret starts at the top, so the buffers' gap goes there now: the
+    // first keystroke would otherwise move the whole text to make room, a
+    // fifth of a second on a page of a gigabyte.
+    SendScintilla(SCI_INSERTTEXT, 0UL, " ");
+    SendScintilla(SCI_DELETERANGE, 0UL, 1L);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

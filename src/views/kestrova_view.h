@@ -35,6 +35,7 @@ public:
     // Replaces the whole text (undoable).
     void SetEditorText(const QByteArray& text) override;
     void LoadEditorText(const QByteArray& text) override;
+    void LoadEditorPieces(qsizetype sizeHint, const PieceFeed& feed) override;
     void EmptyUndoBuffer() override;
     bool EditorModified() const override;
     void SetSavePoint() override;

@@ -1,5 +1,7 @@
 #include "document/page_encoding.h"
 
+#include <QBuffer>
+
 #include "document/line_breaks.h"
 #include "document/page_fixture.h"
 #include "platform/charsets.h"
@@ -22,6 +24,55 @@ const char kRussian[] =
     "Москва - столица России, крупнейший город страны и один из самых больших городов мира.";
 
 using PageEncoding = PageFixture;
+
+// A large page is read in pieces cut after line feeds; whatever the pieces,
+// it decodes as it does whole: the same text, code page and mark, and the same
+// first invalid byte and line. The first piece holds each page's declaration.
+TEST(PageDecoding, InPiecesAsWhole) {
+    const QByteArray body = QByteArray("<p>caf\xC3\xA9, line of a page</p>\r\n").repeated(12);
+    const QByteArray latin1Body = QByteArray("<p>caf\xE9</p>\r\n").repeated(30);
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        {"utf-8, CR LF", "<meta charset=\"utf-8\">\r\n" + body},
+        {"utf-8 invalid late", "<meta charset=\"utf-8\">\n" + body + "x\xFF\n" + body},
+        {"utf-8 mark", "\xEF\xBB\xBF<p>\n" + body + "\xC3\n"},
+        {"latin-1 declared", "<meta charset=\"iso-8859-1\">\r\n" + latin1Body},
+        {"windows-1251 unassigned late", "<meta charset=\"windows-1251\">\n" + latin1Body + "\x98\n"},
+        {"shift_jis, decoded whole", "<meta charset=\"shift_jis\">\n" + latin1Body + "x\x81\x20y"},
+        {"utf-16 mark, decoded whole", "\xFF\xFE" + utf16le(QString::fromUtf8(body))},
+        {"CR breaks only", "<meta charset=\"utf-8\">\r" + QByteArray("<p>\xC3\xA9</p>\r").repeated(40)},
+        {"no line break at the end", "<meta charset=\"utf-8\">\n" + body + "<p>last"},
+        {"empty", ""},
+    };
+    const EncodingDefaults defaults{false, QStringLiteral("windows-1252")};
+    for (const auto& c : cases) {
+        const DecodedPage whole = DecodePage(c.page, defaults);
+        for (const qsizetype pieceSize : {64, 100, 1 << 20}) {
+            QByteArray file = c.page;
+            QBuffer buffer(&file);
+            ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+            QByteArray text;
+            int pieces = 0;
+            const DecodedPage inPieces = DecodePageInPieces(buffer, defaults, pieceSize, [&](const QByteArray& piece) {
+                text += piece;
+                ++pieces;
+            });
+            const std::string name = c.name + std::string(", pieces of ") + std::to_string(pieceSize);
+            EXPECT_TRUE(text == whole.text) << name;
+            EXPECT_TRUE(inPieces.text.isEmpty()) << name;
+            EXPECT_EQ(inPieces.codePage, whole.codePage) << name;
+            EXPECT_EQ(inPieces.mark, whole.mark) << name;
+            EXPECT_EQ(inPieces.report.invalidBytes, whole.report.invalidBytes) << name;
+            EXPECT_EQ(inPieces.report.firstInvalidOffset, whole.report.firstInvalidOffset) << name;
+            EXPECT_EQ(inPieces.firstInvalidLine, whole.firstInvalidLine) << name;
+            if (pieceSize == 64 && c.page.contains('\n') && whole.codePage != 932 && whole.codePage != 1200) {
+                EXPECT_GT(pieces, 2) << name;
+            }
+        }
+    }
+}
 
 // Each page is opened with the given settings, checked in the editor, saved
 // back over itself and compared with the expected file.
@@ -219,11 +270,13 @@ TEST_F(PageEncoding, LargePagesLoadAndSave) {
     while (mixed.size() < 50 * 1024 * 1024) mixed += line;
     QByteArray longLine = "<meta charset=\"iso-8859-1\">";
     longLine += QByteArray("a\xE9").repeated(2 * 1024 * 1024) + "\r\n";
+    const QByteArray utf8 = "\xEF\xBB\xBF<meta charset=\"utf-8\">\r\n" +
+                            QByteArray("<p>caf\xC3\xA9 \xE2\x82\xAC \xFF invalid</p>\r\n").repeated(100000);
     const struct {
         const char* name;
         QByteArray page;
         int codePage;
-    } cases[] = {{"mixed.html", mixed, 1252}, {"long-line.html", longLine, 28591}};
+    } cases[] = {{"mixed.html", mixed, 1252}, {"long-line.html", longLine, 28591}, {"utf-8.html", utf8, 65001}};
     settings().returnCaretType.setValue(2);
     for (const auto& c : cases) {
         CKestrovaDoc* doc = openPage(c.page, QString::fromLatin1(c.name));

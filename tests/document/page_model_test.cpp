@@ -24,6 +24,10 @@ public:
     QByteArrayView EditorBytes() const override { return text; }
     void SetEditorText(const QByteArray& newText) override { text = newText; }
     void LoadEditorText(const QByteArray& newText) override { text = newText; }
+    void LoadEditorPieces(qsizetype, const PieceFeed& feed) override {
+        text.clear();
+        feed([this](const QByteArray& piece) { text += piece; });
+    }
     void EmptyUndoBuffer() override {}
     bool EditorModified() const override { return text != savedText; }
     void SetSavePoint() override { savedText = text; }

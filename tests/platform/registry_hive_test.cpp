@@ -165,6 +165,52 @@ TEST(RegistryHive, AnUnreadableFileIsKeptAsideAndReportedOnce) {
     }
 }
 
+// The store's files close with a line of their own, so one cut at a line
+// break is told from a whole one and kept aside; a file without the opening
+// line (an older studio's, or hand-written) is read as it stands, and so is a
+// section a tool appended after the closing line.
+TEST(RegistryHive, AFileCutAtALineBreakIsKeptAside) {
+    TempHome home;
+    const QString path = home.file("hive.reg");
+    {
+        RegistryHive hive(path);
+        ASSERT_TRUE(hive.writeDword(kKey, "a", 1));
+        ASSERT_TRUE(hive.writeDword(kKey + "\\Later", "b", 2));
+    }
+    const QByteArray whole = readAll(path);
+    const QByteArray cut = whole.left(whole.indexOf("[HKEY_CURRENT_USER\\Software\\Test\\Later]"));
+    ASSERT_TRUE(cut.endsWith("\r\n"));
+    const QByteArray opening = whole.split('\n')[1] + '\n';
+    ASSERT_TRUE(opening.startsWith(';'));
+    const QByteArray appended = whole + "\r\n[HKEY_CURRENT_USER\\Software\\Test\\Added]\r\n\"c\"=dword:00000003\r\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool read;
+    } cases[] = {
+        {"cut", cut, false},
+        {"cut, without the opening line", QByteArray(cut).replace(opening, ""), true},
+        {"whole, a section appended", appended, true},
+    };
+    for (const auto& c : cases) {
+        TempHome caseHome;
+        const QString casePath = caseHome.file("hive.reg");
+        writeFile(casePath, c.file);
+        RegistryHive hive(casePath);
+        EXPECT_EQ(hive.readDword(kKey, "a"), c.read ? std::optional<uint32_t>(1) : std::nullopt) << c.name;
+        const QString problem = hive.takeLoadProblem();
+        if (c.read) {
+            EXPECT_EQ(problem, QString()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(problem.contains("it was cut short: its last line, \"; end of settings\", is missing"))
+            << problem.toStdString();
+        const QStringList aside = QDir(caseHome.path()).entryList({"hive.reg.broken-*"});
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_EQ(readAll(caseHome.file(aside[0])), c.file) << c.name;
+    }
+}
+
 // A file as a person or the Windows registry editor writes it: upper-case
 // digits, blanks, long values continued on the next line.
 TEST(RegistryHive, HandWrittenValuesAreRead) {

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "core/settings_store.h"
 #include "platform/environment.h"
 #include "platform/registry_hive.h"
+#include "pluginrt/held_off_plugins.h"
 #include "pluginrt/plugin_environment.h"
 #include "pluginrt/plugin_order.h"
 #include "pluginrt/plugin_session.h"
@@ -134,6 +136,39 @@ TEST(PluginOrder, TheOrderFileNumbersLinesCountingBlankOnes) {
 
 // The runtime's model must stay usable without a display: nothing here may
 // pull in Qt's GUI libraries.
+// A plug-in kept off after a crash stays off until its module changes; the
+// entries of modules updated or removed since are dropped.
+TEST(HeldOffPlugins, EntriesOfChangedOrRemovedModulesAreDropped) {
+    TempHome home;
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+        bool heldOff;
+    } cases[] = {
+        {"unchanged", [](const QString&) {}, true},
+        {"updated",
+         [](const QString& path) {
+             QFile module(path);
+             ASSERT_TRUE(module.open(QIODevice::Append) && module.write("v2", 2) == 2);
+         },
+         false},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false},
+    };
+    for (const auto& c : cases) {
+        const QString module = home.file(QStringLiteral("%1.so").arg(c.name));
+        QFile file(module);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("v1", 2) == 2);
+        file.close();
+        ASSERT_TRUE(HeldOffPlugins::HoldOff(module));
+        c.change(module);
+    }
+    HeldOffPlugins::DropStale();
+    EXPECT_EQ(RegistryHive::instance().valueNames(sectionPath(HeldOffPlugins::kSection)),
+              QStringList{home.file("unchanged.so")});
+    for (const auto& c : cases)
+        EXPECT_EQ(HeldOffPlugins::IsHeldOff(home.file(QStringLiteral("%1.so").arg(c.name))), c.heldOff) << c.name;
+}
+
 TEST(PluginRuntimeLibraries, NoGuiLibraryIsLoaded) {
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));

@@ -205,16 +205,21 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageCostNoPassOverIt) {
     view.LoadEditorText(page);
     int told = 0;
     QObject::connect(&view, &CKestrovaView::textModified, [&told] { ++told; });
-    send(Sci::SCI_DOCUMENTEND);
-    // Where the text starts, read without making room as the character pointer would.
+    // Where the text starts, read without making room as the character
+    // pointer would. A page goes in with the buffers' gap at the top, where
+    // the caret is; an edit at the end and one at the top put it back there.
     const auto textStart = [this] { return send(Sci::SCI_GETRANGEPOINTER, 0, 1); };
     const long buffer = textStart();
-    addCharacter("x");
-    send(Sci::SCI_DELETEBACK);
+    for (const int place : {Sci::SCI_DOCUMENTEND, Sci::SCI_DOCUMENTSTART}) {
+        send(place);
+        addCharacter("x");
+        send(Sci::SCI_DELETEBACK);
+    }
     EXPECT_EQ(textStart(), buffer) << "the first keystroke copied the text into a larger buffer";
+    send(Sci::SCI_DOCUMENTEND);
     QApplication::processEvents();
     editAtTheEnd();
-    EXPECT_EQ(told, 42);
+    EXPECT_EQ(told, 44);
     EXPECT_TRUE(view.EditorBytes() == page);
 
     // Listening, it is told through QScintilla, which asks for every
@@ -228,7 +233,7 @@ TEST_F(EditorView, EditsAtTheEndOfALargePageCostNoPassOverIt) {
     QAccessible::setActive(false);
     addCharacter("z");
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(told, 45);
+    EXPECT_EQ(told, 47);
 
     // Nothing is styled in the background, so that only the edits are timed.
     send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_NONE);
