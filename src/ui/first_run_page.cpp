@@ -70,7 +70,12 @@ void FirstRunPage::addCommandLink(QVBoxLayout& layout, int command, const QStrin
 }
 
 void FirstRunPage::SetRecentPages(const QStringList& paths) {
-    for (QCommandLinkButton* old : recentPages_->findChildren<QCommandLinkButton*>()) delete old;
+    // The list changes while one of its links is being clicked (the page it
+    // opens moves to the front), so the old links go once the click is over.
+    for (QCommandLinkButton* old : recentPages_->findChildren<QCommandLinkButton*>()) {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     for (const QString& path : paths) {
         const QFileInfo file(path);
         QCommandLinkButton* link =

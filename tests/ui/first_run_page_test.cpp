@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLinkButton>
 #include <QDir>
 #include <QIcon>
@@ -46,7 +47,11 @@ TEST(FirstRunPage, ItsLinksAreReachedWithTabAndRunTheirCommands) {
     FirstRunPage& page = *frame.firstRunPage();
     page.SetRecentPages({"/pages/a.html", "/pages/sub/b.html"});
     QString chosen;
-    QObject::connect(&page, &FirstRunPage::recentPageChosen, [&](const QString& path) { chosen = path; });
+    // The studio opens the page chosen, which then leads the recent pages.
+    QObject::connect(&page, &FirstRunPage::recentPageChosen, [&](const QString& path) {
+        chosen = path;
+        page.SetRecentPages({path, "/pages/a.html"});
+    });
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
@@ -61,6 +66,8 @@ TEST(FirstRunPage, ItsLinksAreReachedWithTabAndRunTheirCommands) {
     }
     EXPECT_EQ(ran, (QStringList{"open", "site", "new"}));
     EXPECT_EQ(chosen, "/pages/sub/b.html");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.findChildren<QCommandLinkButton*>().size(), 5) << "the old recent links are gone";
 
     frame.showPageMenu(true);
     EXPECT_FALSE(page.isVisible());
